@@ -1,0 +1,30 @@
+// Decimal reading with the clamping rule of the C library's wcstol.
+#include "base/number.h"
+
+namespace pvx {
+
+namespace {
+bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+}  // namespace
+
+int32_t ReadDecimalClamped(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  // Accumulate in 64 bits and stop growing once past the 32-bit range.
+  int64_t value = 0;
+  const int64_t limit = int64_t(INT32_MAX) + 1;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    if (value <= limit) value = value * 10 + (text[i] - u'0');
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return int32_t(value);
+}
+
+}  // namespace pvx

@@ -1,0 +1,51 @@
+#include "base/text.h"
+
+#include <gtest/gtest.h>
+
+#include "base/number.h"
+
+namespace pvx {
+namespace {
+
+TEST(TextTest, FoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(EqualsFoldAZ(u"C:\\Dir\\App.EXE", u"c:\\dir\\app.exe"));
+  EXPECT_FALSE(EqualsFoldAZ(u"\u00C9", u"\u00E9"));  // no folding outside A-Z
+  EXPECT_FALSE(EqualsFoldAZ(u"[", u"{"));           // '[' is 'Z'+1, not a letter
+  EXPECT_FALSE(EqualsFoldAZ(u"app.exe", u"app.ex"));
+  EXPECT_TRUE(EqualsFoldAZ(u"", u""));
+}
+
+TEST(TextTest, Utf8RoundTripsAndReplacesLoneSurrogates) {
+  EXPECT_EQ(Utf16ToUtf8(u"a\u00E9\u4E2D\U0001F600"), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDC00), u'x'}), "\xEF\xBF\xBDx");
+  std::u16string back;
+  ASSERT_TRUE(Utf8ToUtf16("a\xC3\xA9\xF0\x9F\x98\x80", &back));
+  EXPECT_EQ(back, u"a\u00E9\U0001F600");
+}
+
+TEST(TextTest, Utf8RejectsMalformedBytes) {
+  for (const char* bad : {"\xC3", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF5\x80\x80\x80",
+                          "\x80", "a\xE4\xB8"}) {
+    std::u16string out = u"stale";
+    EXPECT_FALSE(Utf8ToUtf16(bad, &out)) << bad;
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST(NumberTest, ReadsDecimalLikeWcstol) {
+  struct Case {
+    const char16_t* text;
+    int32_t value;
+  } cases[] = {
+      {u"1500", 1500},  {u"  \t42x", 42},         {u"+7", 7},
+      {u"-1", -1},      {u"abc", 0},              {u"", 0},
+      {u"-", 0},        {u"2147483647", INT32_MAX}, {u"2147483648", INT32_MAX},
+      {u"-2147483648", INT32_MIN}, {u"-99999999999999999999", INT32_MIN},
+      {u"0x10", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDecimalClamped(c.text), c.value);
+}
+
+}  // namespace
+}  // namespace pvx

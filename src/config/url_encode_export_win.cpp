@@ -1,0 +1,14 @@
+// The UrlEncode export over UrlEncodeText.
+#include "config/url_encode_export_win.h"
+
+#include "base/wide_win.h"
+#include "config/url_encode.h"
+
+namespace pvx::config {
+
+void UrlEncode(plugin::Call& call) {
+  std::u16string text = call.stack().Pop(plugin::kLongCapacity);
+  call.Push(UrlEncodeText(text));
+}
+
+}  // namespace pvx::config

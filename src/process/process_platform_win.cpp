@@ -1,0 +1,145 @@
+// Win32 glue for the process rules. Each call opens and closes its own
+// handles; nothing is kept between calls.
+#include "process/process_platform_win.h"
+
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+
+#include "base/unique_win.h"
+#include "base/wide_win.h"
+#include "process/process_rules.h"
+
+namespace pvx::process {
+
+namespace {
+
+constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;  // 0x410
+constexpr DWORD kTerminate = PROCESS_TERMINATE | SYNCHRONIZE;                 // 0x100001
+constexpr DWORD kWaitRights = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;  // 0x100400
+constexpr DWORD kPathCapacity = 260;
+
+class SystemWaitable final : public WaitableProcess {
+ public:
+  explicit SystemWaitable(ScopedHandle process) : process_(std::move(process)) {}
+  std::u16string ImageFileName() override {
+    wchar_t path[kPathCapacity] = {};
+    DWORD n = ::GetProcessImageFileNameW(process_.get(), path, kPathCapacity);
+    return n == 0 ? std::u16string() : ToU16(std::wstring_view(path, n));
+  }
+  bool WaitTimedOut(uint32_t ms) override {
+    return ::WaitForSingleObject(process_.get(), ms) == WAIT_TIMEOUT;
+  }
+
+ private:
+  ScopedHandle process_;
+};
+
+class SystemPlatform final : public ProcessPlatform {
+ public:
+  bool Snapshot(std::vector<SnapshotEntry>* entries) override {
+    entries->clear();
+    ScopedFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    static_assert(sizeof(PROCESSENTRY32W) == 556, "the record size the system expects");
+    if (!::Process32FirstW(snapshot.get(), &entry)) return false;
+    do {
+      entry.szExeFile[MAX_PATH - 1] = 0;
+      entries->push_back({entry.th32ProcessID, ToU16(entry.szExeFile)});
+      entry.dwSize = sizeof(entry);
+    } while (::Process32NextW(snapshot.get(), &entry));
+    return true;
+  }
+
+  std::optional<std::u16string> ModulePath(uint32_t pid) override {
+    // Inheritable, as the installer has always opened it.
+    ScopedHandle process(::OpenProcess(kQueryAndRead, TRUE, pid));
+    if (!process) return std::nullopt;
+    wchar_t path[kPathCapacity] = {};
+    ::GetModuleFileNameExW(process.get(), nullptr, path, kPathCapacity);
+    path[kPathCapacity - 1] = 0;
+    return ToU16(path);
+  }
+
+  std::u16string ImagePath(uint32_t pid) override {
+    ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return {};
+    wchar_t path[kPathCapacity] = {};
+    DWORD size = kPathCapacity;
+    if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
+    return ToU16(std::wstring_view(path, size));
+  }
+
+  void TerminateAndWait(uint32_t pid, uint32_t wait_ms) override {
+    ScopedHandle process(::OpenProcess(kTerminate, FALSE, pid));
+    if (!process) return;
+    if (::TerminateProcess(process.get(), 0)) ::WaitForSingleObject(process.get(), wait_ms);
+  }
+
+  size_t EnumProcessIds(uint32_t* ids, size_t capacity) override {
+    DWORD bytes = 0;
+    if (!::EnumProcesses(reinterpret_cast<DWORD*>(ids), DWORD(capacity * sizeof(DWORD)), &bytes))
+      return 0;
+    return bytes / sizeof(DWORD);
+  }
+
+  std::unique_ptr<WaitableProcess> OpenForWait(uint32_t pid) override {
+    ScopedHandle process(::OpenProcess(kWaitRights, FALSE, pid));
+    if (!process) return nullptr;
+    return std::make_unique<SystemWaitable>(std::move(process));
+  }
+
+  uint32_t TickCount() override { return ::GetTickCount(); }
+  void Sleep(uint32_t ms) override { ::Sleep(ms); }
+};
+
+using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+constexpr LONG kStatusInfoLengthMismatch = LONG(0xC0000004);
+constexpr ULONG kSystemProcessInformation = 5;
+
+}  // namespace
+
+ProcessPlatform& SystemProcessPlatform() {
+  static SystemPlatform platform;
+  return platform;
+}
+
+std::u16string ProcessImageNameById(uint32_t pid) {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return {};
+  auto query = reinterpret_cast<NtQuerySystemInformationFn>(
+      reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
+  if (query == nullptr) return {};
+
+  HANDLE heap = ::GetProcessHeap();
+  ULONG size = 102400;
+  ScopedHeapBlock block(::HeapAlloc(heap, HEAP_ZERO_MEMORY, size));
+  if (!block) return {};
+  LONG status;
+  while ((status = query(kSystemProcessInformation, block.get(), size, nullptr)) ==
+         kStatusInfoLengthMismatch) {
+    block.reset();
+    if (size > (ULONG(1) << 30)) return {};
+    size *= 2;
+    block.reset(::HeapAlloc(heap, HEAP_ZERO_MEMORY, size));
+    if (!block) return {};
+  }
+  // Any other status: the list is walked as it stands (a zeroed block holds
+  // one empty record, which matches only id 0).
+  const auto* list = static_cast<const unsigned char*>(block.get());
+  std::optional<size_t> offset = FindProcessRecord(list, size, pid);
+  if (!offset) return {};
+  // The record's image name: a counted text the system points into the list.
+  USHORT length = 0;
+  const wchar_t* text = nullptr;
+  std::memcpy(&length, list + *offset + kRecordImageNameOffset, sizeof(length));
+  std::memcpy(&text, list + *offset + kRecordImageNameOffset + 4, sizeof(text));
+  if (text == nullptr) return {};
+  return ToU16(std::wstring_view(text, length / sizeof(wchar_t)));
+}
+
+}  // namespace pvx::process

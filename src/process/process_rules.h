@@ -1,0 +1,60 @@
+// The rules of the process exports over a ProcessPlatform: name matching,
+// the polling and handle waits, termination by module path, and the walk
+// over the system's process records. OS-free.
+//
+// Error convention: results are plain values (bool, enum, text); nothing
+// throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process/process_platform.h"
+
+namespace pvx::process {
+
+// The text after the last '\', '/' or ':' of a path, as the shell's
+// PathFindFileName gives it for the names a snapshot holds.
+std::u16string_view FileNamePart(std::u16string_view path);
+
+// Removes one trailing backslash, except from a bare drive root ("C:\").
+void RemoveTrailingBackslash(std::u16string* path);
+
+// True when a snapshot entry's file name equals `name` (A-Z folded).
+bool IsProcessRunning(ProcessPlatform& platform, std::u16string_view name);
+
+// Polls every 100 ms while a process of that name runs, at most `seconds`
+// (a negative count waits until it is gone). The first test is immediate.
+void WaitWhileRunning(ProcessPlatform& platform, std::u16string_view name, int32_t seconds);
+
+// Every process id, asking with a larger buffer until the list fits; the
+// system's order is kept. Empty when the list cannot be read.
+std::vector<uint32_t> ListAllProcessIds(ProcessPlatform& platform);
+
+enum class WaitResult { kNotFound, kTimeout, kOk };
+
+// Finds the process whose device-form image name ends in "\" + name,
+// visiting ids from last to first, and waits for it up to `timeout_ms`.
+WaitResult WaitForProcessByName(ProcessPlatform& platform, std::u16string_view name,
+                                uint32_t timeout_ms);
+
+// Ends every process whose main module (or, when that cannot be read, its
+// image) is `path` after removing one trailing backslash from both. False
+// only when the process list cannot be read.
+bool KillProcessesWithModulePath(ProcessPlatform& platform, std::u16string path);
+
+// Byte offsets into one record of the 32-bit system process list.
+inline constexpr size_t kRecordNextOffset = 0;
+inline constexpr size_t kRecordImageNameOffset = 56;  // length, max length, pointer
+inline constexpr size_t kRecordProcessIdOffset = 68;
+inline constexpr size_t kRecordMinimumSize = 72;
+
+// The offset of the record for `pid` in a system process list of `size`
+// bytes, or nullopt. A record that would reach past the buffer ends the walk.
+std::optional<size_t> FindProcessRecord(const unsigned char* list, size_t size, uint32_t pid);
+
+}  // namespace pvx::process

@@ -1,0 +1,238 @@
+#include "process/process_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace pvx::process {
+namespace {
+
+// A system made of a process table and a clock that moves only when slept.
+class FakeSystem final : public ProcessPlatform {
+ public:
+  struct Process {
+    uint32_t pid;
+    std::u16string exe_file;                  // snapshot name
+    std::optional<std::u16string> module;     // nullopt: cannot be opened for query
+    std::u16string image_path;                // full image path (limited query)
+    std::u16string device_image;              // device-form image (wait)
+    bool openable_for_wait = true;
+    bool ends_within_wait = true;
+  };
+
+  std::vector<Process> processes;
+  bool snapshot_fails = false;
+  uint32_t ticks = 0;
+  int sleeps = 0;
+  // Ends the named process after this many sleeps (-1: never).
+  int ends_after_sleeps = -1;
+  std::vector<uint32_t> terminated;
+  std::vector<uint32_t> image_path_asked;
+  std::vector<uint32_t> waited_on;
+  std::vector<size_t> enum_capacities;
+
+  bool Snapshot(std::vector<SnapshotEntry>* entries) override {
+    entries->clear();
+    if (snapshot_fails || processes.empty()) return false;
+    for (const auto& p : processes) entries->push_back({p.pid, p.exe_file});
+    return true;
+  }
+  std::optional<std::u16string> ModulePath(uint32_t pid) override { return Find(pid)->module; }
+  std::u16string ImagePath(uint32_t pid) override {
+    image_path_asked.push_back(pid);
+    return Find(pid)->image_path;
+  }
+  void TerminateAndWait(uint32_t pid, uint32_t wait_ms) override {
+    EXPECT_EQ(wait_ms, 5000u);
+    terminated.push_back(pid);
+  }
+  size_t EnumProcessIds(uint32_t* ids, size_t capacity) override {
+    enum_capacities.push_back(capacity);
+    size_t n = std::min(capacity, processes.size());
+    for (size_t i = 0; i < n; ++i) ids[i] = processes[i].pid;
+    return n;
+  }
+  std::unique_ptr<WaitableProcess> OpenForWait(uint32_t pid) override {
+    Process* p = Find(pid);
+    if (!p->openable_for_wait) return nullptr;
+    struct W final : WaitableProcess {
+      FakeSystem* sys;
+      Process* p;
+      std::u16string ImageFileName() override { return p->device_image; }
+      bool WaitTimedOut(uint32_t ms) override {
+        sys->waited_on.push_back(p->pid);
+        return ms == 0 || !p->ends_within_wait;
+      }
+    };
+    auto w = std::make_unique<W>();
+    w->sys = this;
+    w->p = p;
+    return w;
+  }
+  uint32_t TickCount() override { return ticks; }
+  void Sleep(uint32_t ms) override {
+    ++sleeps;
+    ticks += ms;
+    if (ends_after_sleeps >= 0 && sleeps >= ends_after_sleeps) processes.clear();
+  }
+
+  Process* Find(uint32_t pid) {
+    for (auto& p : processes)
+      if (p.pid == pid) return &p;
+    ADD_FAILURE() << "unknown pid " << pid;
+    return &processes.front();
+  }
+};
+
+TEST(ProcessRulesTest, RunningMatchesFileNamePartFoldingAZ) {
+  FakeSystem sys;
+  sys.processes = {{4, u"System"}, {10, u"notepad.exe"}, {11, u"C:\\x\\caf\u00E9.exe"}};
+  EXPECT_TRUE(IsProcessRunning(sys, u"NOTEPAD.EXE"));
+  EXPECT_TRUE(IsProcessRunning(sys, u"caf\u00E9.EXE"));
+  EXPECT_FALSE(IsProcessRunning(sys, u"caf\u00C9.exe"));       // only A-Z fold
+  EXPECT_FALSE(IsProcessRunning(sys, u"C:\\x\\notepad.exe"));  // a path never matches
+  EXPECT_FALSE(IsProcessRunning(sys, u"notepad"));             // no prefix match
+  EXPECT_FALSE(IsProcessRunning(sys, u""));
+  sys.snapshot_fails = true;
+  EXPECT_FALSE(IsProcessRunning(sys, u"notepad.exe"));
+}
+
+TEST(ProcessRulesTest, WaitWhileRunningPollsEvery100msUpToTheLimit) {
+  struct Case {
+    int32_t seconds;
+    int ends_after;  // sleeps until the process ends, -1 never
+    int sleeps;
+  } cases[] = {
+      {0, -1, 1},      // running, zero seconds: one sleep, then 100 > 0
+      {1, -1, 11},     // 1100 > 1000 after the eleventh sleep
+      {10, 3, 3},      // ends first
+      {-1, 500, 500},  // negative: until it is gone
+  };
+  for (const auto& c : cases) {
+    FakeSystem sys;
+    sys.processes = {{7, u"app.exe"}};
+    sys.ends_after_sleeps = c.ends_after;
+    WaitWhileRunning(sys, u"App.exe", c.seconds);
+    EXPECT_EQ(sys.sleeps, c.sleeps) << c.seconds;
+  }
+  FakeSystem absent;
+  absent.processes = {{7, u"other.exe"}};
+  WaitWhileRunning(absent, u"app.exe", 5);
+  EXPECT_EQ(absent.sleeps, 0) << "no sleep when the process is not running";
+}
+
+TEST(ProcessRulesTest, WaitWhileRunningSurvivesTickCounterWrap) {
+  FakeSystem sys;
+  sys.processes = {{7, u"app.exe"}};
+  sys.ticks = 0xFFFFFF00u;  // wraps during the wait
+  WaitWhileRunning(sys, u"app.exe", 1);
+  EXPECT_EQ(sys.sleeps, 11);
+}
+
+TEST(ProcessRulesTest, ListsAllIdsEvenPastTheFirstBuffer) {
+  FakeSystem sys;
+  for (uint32_t i = 0; i < 2500; ++i) sys.processes.push_back({100 + i, u"p.exe"});
+  std::vector<uint32_t> ids = ListAllProcessIds(sys);
+  ASSERT_EQ(ids.size(), 2500u);
+  EXPECT_EQ(ids.front(), 100u);
+  EXPECT_EQ(ids.back(), 2599u);
+  EXPECT_EQ(sys.enum_capacities, (std::vector<size_t>{1000, 2000, 4000}));
+}
+
+TEST(ProcessRulesTest, WaitProcessTakesTheLastMatchingIdAndReportsOutcome) {
+  FakeSystem sys;
+  sys.processes = {
+      {1, u"", {}, u"", u"\\Device\\HarddiskVolume2\\a\\app.exe"},
+      {2, u"", {}, u"", u"app.exe"},  // no backslash: never matches
+      {3, u"", {}, u"", u"\\Device\\HarddiskVolume2\\b\\APP.EXE"},
+      {4, u"", {}, u"", u"\\Device\\HarddiskVolume2\\b\\app.exe"},
+  };
+  sys.processes[3].openable_for_wait = false;
+  EXPECT_EQ(WaitForProcessByName(sys, u"app.exe", 1000), WaitResult::kOk);
+  EXPECT_EQ(sys.waited_on, std::vector<uint32_t>{3});
+  EXPECT_EQ(WaitForProcessByName(sys, u"app.exe", 0), WaitResult::kTimeout);
+  sys.processes[2].ends_within_wait = false;
+  EXPECT_EQ(WaitForProcessByName(sys, u"app.exe", 0xFFFFFFFFu), WaitResult::kTimeout);
+  EXPECT_EQ(WaitForProcessByName(sys, u"other.exe", 1000), WaitResult::kNotFound);
+  EXPECT_EQ(WaitForProcessByName(sys, u"", 1000), WaitResult::kNotFound);
+  FakeSystem none;
+  EXPECT_EQ(WaitForProcessByName(none, u"app.exe", 1000), WaitResult::kNotFound);
+}
+
+TEST(ProcessRulesTest, KillMatchesModulePathWithTrailingBackslashAndCase) {
+  FakeSystem sys;
+  sys.processes = {
+      {1, u"app.exe", u"c:\\dir\\app.exe"},
+      {2, u"app.exe", std::nullopt},  // cannot be opened
+      {3, u"app.exe", u"C:\\DIR\\APP.EXE"},
+      {4, u"app.exe", u"c:\\dir\\app.exe.bak"},
+      {5, u"app.exe", u"c:/dir/app.exe"},  // another spelling: no match
+  };
+  EXPECT_TRUE(KillProcessesWithModulePath(sys, u"C:\\Dir\\App.exe\\"));
+  EXPECT_EQ(sys.terminated, (std::vector<uint32_t>{1, 3}));
+  sys.terminated.clear();
+  EXPECT_TRUE(KillProcessesWithModulePath(sys, u"C:\\Dir\\Other.exe"));
+  EXPECT_TRUE(KillProcessesWithModulePath(sys, u""));
+  EXPECT_TRUE(sys.terminated.empty());
+  EXPECT_TRUE(sys.image_path_asked.empty()) << "image path only when the module path is unreadable";
+}
+
+TEST(ProcessRulesTest, KillFallsBackToImagePathWhenModulesCannotBeRead) {
+  FakeSystem sys;
+  // Process 1 is a 64-bit browser seen from a 32-bit installer.
+  sys.processes = {{1, u"flarn.exe", u"", u"C:\\Program Files\\Flarn\\flarn.exe"},
+                   {2, u"other.exe", u"", u""}};
+  EXPECT_TRUE(KillProcessesWithModulePath(sys, u"c:\\program files\\flarn\\FLARN.exe"));
+  EXPECT_EQ(sys.terminated, std::vector<uint32_t>{1});
+  EXPECT_EQ(sys.image_path_asked, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST(ProcessRulesTest, KillFailsOnlyWithoutAProcessList) {
+  FakeSystem empty;
+  EXPECT_FALSE(KillProcessesWithModulePath(empty, u"c:\\a.exe"));
+  FakeSystem broken;
+  broken.processes = {{1, u"a.exe", u"c:\\a.exe"}};
+  broken.snapshot_fails = true;
+  EXPECT_FALSE(KillProcessesWithModulePath(broken, u"c:\\a.exe"));
+  EXPECT_TRUE(broken.terminated.empty());
+}
+
+TEST(ProcessRulesTest, TrailingBackslashRemovalKeepsRoots) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {{u"C:\\a\\", u"C:\\a"}, {u"C:\\a\\\\", u"C:\\a\\"}, {u"C:\\", u"C:\\"},
+               {u"\\", u"\\"},         {u"", u""},                 {u"a", u"a"}};
+  for (auto c : cases) {
+    RemoveTrailingBackslash(&c.in);
+    EXPECT_EQ(c.in, c.out);
+  }
+}
+
+// Builds a 32-bit system process list: records of `sizes` bytes with ids.
+std::vector<unsigned char> RecordList(const std::vector<std::pair<uint32_t, uint32_t>>& recs) {
+  std::vector<unsigned char> list;
+  for (size_t i = 0; i < recs.size(); ++i) {
+    size_t at = list.size();
+    list.resize(at + recs[i].second, 0);
+    uint32_t next = i + 1 < recs.size() ? recs[i].second : 0;
+    std::memcpy(&list[at + kRecordNextOffset], &next, 4);
+    std::memcpy(&list[at + kRecordProcessIdOffset], &recs[i].first, 4);
+  }
+  return list;
+}
+
+TEST(ProcessRulesTest, WalksSystemProcessRecords) {
+  auto list = RecordList({{0, 200}, {4, 300}, {1234, 256}});
+  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 0), std::optional<size_t>(0));
+  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 4), std::optional<size_t>(200));
+  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 1234), std::optional<size_t>(500));
+  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 99), std::nullopt);
+  // A next offset that points past the buffer ends the walk.
+  uint32_t bogus = 0x7FFFFFF0;
+  std::memcpy(&list[200 + kRecordNextOffset], &bogus, 4);
+  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 1234), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pvx::process
