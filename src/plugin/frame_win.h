@@ -24,7 +24,8 @@ struct ExtraParameters {
   void* exec_flags;
   void* execute_code_segment;
   void* validate_filename;
-  int(__cdecl* register_plugin_callback)(HMODULE module, PluginCallback callback);
+  // The host's own functions in this block use the stdcall convention.
+  int(__stdcall* register_plugin_callback)(HMODULE module, PluginCallback callback);
 };
 
 // The host's signature of every export (cdecl, five arguments, no result).
