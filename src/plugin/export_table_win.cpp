@@ -4,10 +4,21 @@
 // letter; only what is built is listed here.
 #include "plugin/frame_win.h"
 
-// process/: finding, waiting for and ending processes.
+// log/: the installer's log.
+
+// process/: processes, the browser, program launch, installer windows.
 #include "process/process_exports_win.h"
-// config/: URL encoding, channel identity, cipher and documents.
+
+// shell/: shortcuts, pinning, jump list, icons, start-up entries.
+
+// firewall/: firewall authorisation.
+
+// config/: channel identity, cipher and documents, portal link, URL encoding.
 #include "config/url_encode_export_win.h"
+
+// env/: paths and directories, versions, small system queries.
+
+// identity/: the machine identifier.
 
 #define PVX_EXPORT(name, work)                                            \
   extern "C" __declspec(dllexport) void __cdecl name(PVX_EXPORT_PARAMS) { \
@@ -15,6 +26,9 @@
     work(call);                                                           \
   }
 
+// ---- log/ ----
+
+// ---- process/ ----
 // process/process_exports_win.cpp
 PVX_EXPORT(FindProcess, pvx::process::FindProcess)
 PVX_EXPORT(WaitExe, pvx::process::WaitExe)
@@ -22,5 +36,14 @@ PVX_EXPORT(WaitProcess, pvx::process::WaitProcess)
 PVX_EXPORT(KillProcessesByPath, pvx::process::KillProcessesByPath)
 PVX_EXPORT(GetProcessNameById, pvx::process::GetProcessNameById)
 
+// ---- shell/ ----
+
+// ---- firewall/ ----
+
+// ---- config/ ----
 // config/url_encode_export_win.cpp
 PVX_EXPORT(UrlEncode, pvx::config::UrlEncode)
+
+// ---- env/ ----
+
+// ---- identity/ ----

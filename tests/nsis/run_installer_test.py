@@ -41,11 +41,13 @@ def main():
     results = os.path.join(work, "results.txt")
     installer = os.path.join(work, name + "-setup.exe")
     include_dir = os.path.dirname(os.path.abspath(__file__))
+    script_dir = os.path.dirname(os.path.abspath(args.script))
 
     cmd = [
         "makensis", "-V2", "-INPUTCHARSET", "UTF8",
         "-X!addplugindir /x86-unicode " + os.path.join(os.path.abspath(args.plugins), "x86-unicode"),
         "-X!addincludedir " + include_dir,
+        "-X!addincludedir " + script_dir,
         "-DRESULTS=" + windows_path(results),
         "-DOUTFILE=" + installer,
         "-DHELPERS=" + windows_path(args.helpers),
