@@ -10,7 +10,7 @@ namespace {
 TEST(TextTest, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(EqualsFoldAZ(u"C:\\Dir\\App.EXE", u"c:\\dir\\app.exe"));
   EXPECT_FALSE(EqualsFoldAZ(u"\u00C9", u"\u00E9"));  // no folding outside A-Z
-  EXPECT_FALSE(EqualsFoldAZ(u"[", u"{"));           // '[' is 'Z'+1, not a letter
+  EXPECT_FALSE(EqualsFoldAZ(u"[", u"{"));            // '[' is 'Z'+1, not a letter
   EXPECT_FALSE(EqualsFoldAZ(u"app.exe", u"app.ex"));
   EXPECT_TRUE(EqualsFoldAZ(u"", u""));
 }
@@ -38,10 +38,17 @@ TEST(NumberTest, ReadsDecimalLikeWcstol) {
     const char16_t* text;
     int32_t value;
   } cases[] = {
-      {u"1500", 1500},  {u"  \t42x", 42},         {u"+7", 7},
-      {u"-1", -1},      {u"abc", 0},              {u"", 0},
-      {u"-", 0},        {u"2147483647", INT32_MAX}, {u"2147483648", INT32_MAX},
-      {u"-2147483648", INT32_MIN}, {u"-99999999999999999999", INT32_MIN},
+      {u"1500", 1500},
+      {u"  \t42x", 42},
+      {u"+7", 7},
+      {u"-1", -1},
+      {u"abc", 0},
+      {u"", 0},
+      {u"-", 0},
+      {u"2147483647", INT32_MAX},
+      {u"2147483648", INT32_MAX},
+      {u"-2147483648", INT32_MIN},
+      {u"-99999999999999999999", INT32_MIN},
       {u"0x10", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadDecimalClamped(c.text), c.value);

@@ -16,7 +16,11 @@ inline wchar_t* AsWide(char16_t* s) { return reinterpret_cast<wchar_t*>(s); }
 inline const char16_t* AsU16(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
 inline char16_t* AsU16(wchar_t* s) { return reinterpret_cast<char16_t*>(s); }
 
-inline std::wstring ToWide(std::u16string_view s) { return std::wstring(AsWide(s.data()), s.size()); }
-inline std::u16string ToU16(std::wstring_view s) { return std::u16string(AsU16(s.data()), s.size()); }
+inline std::wstring ToWide(std::u16string_view s) {
+  return std::wstring(AsWide(s.data()), s.size());
+}
+inline std::u16string ToU16(std::wstring_view s) {
+  return std::u16string(AsU16(s.data()), s.size());
+}
 
 }  // namespace pvx

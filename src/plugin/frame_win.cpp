@@ -34,7 +34,9 @@ Call::Call(HWND parent, StackEntry** top, int string_size)
 
 std::wstring Call::Pop(int capacity) { return ToWide(stack_.Pop(capacity)); }
 
-int Call::PopInto(wchar_t* buffer, int capacity) { return stack_.PopStringN(AsU16(buffer), capacity); }
+int Call::PopInto(wchar_t* buffer, int capacity) {
+  return stack_.PopStringN(AsU16(buffer), capacity);
+}
 
 void Call::Push(std::wstring_view text) {
   stack_.PushString(std::u16string_view(AsU16(text.data()), text.size()));

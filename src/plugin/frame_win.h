@@ -29,7 +29,7 @@ struct ExtraParameters {
 };
 
 // The host's signature of every export (cdecl, five arguments, no result).
-#define PVX_EXPORT_PARAMS                                                         \
+#define PVX_EXPORT_PARAMS                                                            \
   HWND parent, int string_size, wchar_t *variables, ::pvx::plugin::StackEntry **top, \
       ::pvx::plugin::ExtraParameters *extra
 

@@ -56,10 +56,14 @@ int32_t MyAtoi(const char16_t* s) {
     for (s += 2;; ++s) {
       char16_t c = *s;
       uint32_t digit;
-      if (c >= u'0' && c <= u'9') digit = c - u'0';
-      else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-      else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-      else break;
+      if (c >= u'0' && c <= u'9')
+        digit = c - u'0';
+      else if (c >= u'a' && c <= u'f')
+        digit = c - u'a' + 10;
+      else if (c >= u'A' && c <= u'F')
+        digit = c - u'A' + 10;
+      else
+        break;
       value = value * 16 + digit;
     }
   } else if (s[0] == u'0' && s[1] >= u'0' && s[1] <= u'7') {

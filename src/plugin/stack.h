@@ -34,9 +34,9 @@ constexpr size_t EntryBytes(int string_size) {
 }
 
 // Capacities (in code units, terminator included) of the argument buffers.
-inline constexpr int kTextCapacity = 260;      // paths, names, numbers, ids
-inline constexpr int kLongCapacity = 1024;     // long texts; also popstring's buffers
-inline constexpr int kWideCapacity = 2048;     // log text, progress command line
+inline constexpr int kTextCapacity = 260;        // paths, names, numbers, ids
+inline constexpr int kLongCapacity = 1024;       // long texts; also popstring's buffers
+inline constexpr int kWideCapacity = 2048;       // log text, progress command line
 inline constexpr int kIntScratchCapacity = 128;  // popint's scratch buffer
 
 // A view of the host's stack for the length of one export call.

@@ -131,14 +131,18 @@ TEST(MyAtoiTest, ReadsTheHostsForms) {
     const char16_t* text;
     int32_t value;
   } cases[] = {
-      {u"0x1F", 31}, {u"0X1f", 31},   {u"017", 15},  {u"08", 8},      {u"09", 9},
-      {u"-12", -12}, {u" 12", 0},     {u"+5", 0},    {u"", 0},        {u"abc", 0},
-      {u"-", 0},     {u"0x", 0},      {u"12ab", 12}, {u"0", 0},       {u"0x0A", 10},
-      {u"0778", 63}, {u"0xfFz", 255}, {u"--1", 0},   {u"4294967296", 0},  // wraps
+      {u"0x1F", 31},       {u"0X1f", 31},       {u"017", 15},
+      {u"08", 8},          {u"09", 9},          {u"-12", -12},
+      {u" 12", 0},         {u"+5", 0},          {u"", 0},
+      {u"abc", 0},         {u"-", 0},           {u"0x", 0},
+      {u"12ab", 12},       {u"0", 0},           {u"0x0A", 10},
+      {u"0778", 63},       {u"0xfFz", 255},     {u"--1", 0},
+      {u"4294967296", 0},  // wraps
       {u"4294967295", -1}, {u"0xFFFFFFFF", -1}, {u"2147483648", INT32_MIN},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MyAtoi(c.text), c.value) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(MyAtoi(c.text), c.value)
+        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
   }
 }
 

@@ -28,9 +28,15 @@ void WaitProcess(plugin::Call& call) {
   std::u16string name = call.stack().Pop(kTextCapacity);
   uint32_t ms = uint32_t(ReadDecimalClamped(timeout));
   switch (WaitForProcessByName(SystemProcessPlatform(), name, ms)) {
-    case WaitResult::kNotFound: call.Push(u"notfound"); break;
-    case WaitResult::kTimeout: call.Push(u"timeout"); break;
-    case WaitResult::kOk: call.Push(u"ok"); break;
+    case WaitResult::kNotFound:
+      call.Push(u"notfound");
+      break;
+    case WaitResult::kTimeout:
+      call.Push(u"timeout");
+      break;
+    case WaitResult::kOk:
+      call.Push(u"ok");
+      break;
   }
 }
 

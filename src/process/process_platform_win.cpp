@@ -2,9 +2,9 @@
 // handles; nothing is kept between calls.
 #include "process/process_platform_win.h"
 
-#include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <cstring>
 
@@ -16,8 +16,8 @@ namespace pvx::process {
 
 namespace {
 
-constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;  // 0x410
-constexpr DWORD kTerminate = PROCESS_TERMINATE | SYNCHRONIZE;                 // 0x100001
+constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;    // 0x410
+constexpr DWORD kTerminate = PROCESS_TERMINATE | SYNCHRONIZE;                   // 0x100001
 constexpr DWORD kWaitRights = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;  // 0x100400
 constexpr DWORD kPathCapacity = 260;
 

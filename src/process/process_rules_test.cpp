@@ -13,10 +13,10 @@ class FakeSystem final : public ProcessPlatform {
  public:
   struct Process {
     uint32_t pid;
-    std::u16string exe_file;                  // snapshot name
-    std::optional<std::u16string> module;     // nullopt: cannot be opened for query
-    std::u16string image_path;                // full image path (limited query)
-    std::u16string device_image;              // device-form image (wait)
+    std::u16string exe_file;               // snapshot name
+    std::optional<std::u16string> module;  // nullopt: cannot be opened for query
+    std::u16string image_path;             // full image path (limited query)
+    std::u16string device_image;           // device-form image (wait)
     bool openable_for_wait = true;
     bool ends_within_wait = true;
   };
@@ -163,10 +163,8 @@ TEST(ProcessRulesTest, WaitProcessTakesTheLastMatchingIdAndReportsOutcome) {
 TEST(ProcessRulesTest, KillMatchesModulePathWithTrailingBackslashAndCase) {
   FakeSystem sys;
   sys.processes = {
-      {1, u"app.exe", u"c:\\dir\\app.exe"},
-      {2, u"app.exe", std::nullopt},  // cannot be opened
-      {3, u"app.exe", u"C:\\DIR\\APP.EXE"},
-      {4, u"app.exe", u"c:\\dir\\app.exe.bak"},
+      {1, u"app.exe", u"c:\\dir\\app.exe"}, {2, u"app.exe", std::nullopt},  // cannot be opened
+      {3, u"app.exe", u"C:\\DIR\\APP.EXE"}, {4, u"app.exe", u"c:\\dir\\app.exe.bak"},
       {5, u"app.exe", u"c:/dir/app.exe"},  // another spelling: no match
   };
   EXPECT_TRUE(KillProcessesWithModulePath(sys, u"C:\\Dir\\App.exe\\"));
@@ -201,8 +199,12 @@ TEST(ProcessRulesTest, KillFailsOnlyWithoutAProcessList) {
 TEST(ProcessRulesTest, TrailingBackslashRemovalKeepsRoots) {
   struct Case {
     std::u16string in, out;
-  } cases[] = {{u"C:\\a\\", u"C:\\a"}, {u"C:\\a\\\\", u"C:\\a\\"}, {u"C:\\", u"C:\\"},
-               {u"\\", u"\\"},         {u"", u""},                 {u"a", u"a"}};
+  } cases[] = {{u"C:\\a\\", u"C:\\a"},
+               {u"C:\\a\\\\", u"C:\\a\\"},
+               {u"C:\\", u"C:\\"},
+               {u"\\", u"\\"},
+               {u"", u""},
+               {u"a", u"a"}};
   for (auto c : cases) {
     RemoveTrailingBackslash(&c.in);
     EXPECT_EQ(c.in, c.out);

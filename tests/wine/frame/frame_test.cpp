@@ -67,17 +67,18 @@ TEST(FrameTest, ArgumentsAreCutToTheirBuffersAndResultsToStringSize) {
 
   // A 300-character name popped into 260 units: nothing overflows.
   host.set_string_size(8192);
-  EXPECT_EQ(host.Run("FindProcess", {std::wstring(5000, L'n')}), std::vector<std::wstring>{L"unfind"});
+  EXPECT_EQ(host.Run("FindProcess", {std::wstring(5000, L'n')}),
+            std::vector<std::wstring>{L"unfind"});
   EXPECT_EQ(host.Run("GetProcessNameById", {L"0" + std::wstring(6000, L'9')}),
             std::vector<std::wstring>{L""});
 }
 
 TEST(FrameTest, ExportsOddStackContent) {
   PluginHost host;
-  for (const std::wstring& odd :
-       {std::wstring(L"\x00e9\xd800\xdfff\xfffe"), std::wstring(L"%%%\\\\\\"), std::wstring(1023, L'\\')}) {
-    for (const char* name : {"UrlEncode", "FindProcess", "WaitProcess", "KillProcessesByPath",
-                             "GetProcessNameById"}) {
+  for (const std::wstring& odd : {std::wstring(L"\x00e9\xd800\xdfff\xfffe"),
+                                  std::wstring(L"%%%\\\\\\"), std::wstring(1023, L'\\')}) {
+    for (const char* name :
+         {"UrlEncode", "FindProcess", "WaitProcess", "KillProcessesByPath", "GetProcessNameById"}) {
       host.Push(odd);
       host.Push(odd);
       host.Call(name);

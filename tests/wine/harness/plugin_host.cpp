@@ -57,8 +57,7 @@ PluginHost::~PluginHost() {
 }
 
 void PluginHost::Push(const std::wstring& text) {
-  auto* e = static_cast<HostEntry*>(
-      GlobalAlloc(GPTR, size_t(string_size_) * sizeof(wchar_t) + 8));
+  auto* e = static_cast<HostEntry*>(GlobalAlloc(GPTR, size_t(string_size_) * sizeof(wchar_t) + 8));
   ASSERT_NE(e, nullptr);
   size_t n = std::min(text.size(), size_t(string_size_) - 1);
   std::memcpy(e->text, text.data(), n * sizeof(wchar_t));
