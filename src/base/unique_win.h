@@ -7,8 +7,8 @@
 // nothing can be done about them at that point.
 #pragma once
 
-#include <unknwn.h>
 #include <windows.h>
+#include <unknwn.h>
 
 #include <utility>
 

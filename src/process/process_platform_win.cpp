@@ -2,9 +2,9 @@
 // handles; nothing is kept between calls.
 #include "process/process_platform_win.h"
 
+#include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 #include <cstring>
 
