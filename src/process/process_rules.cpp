@@ -19,6 +19,9 @@ void RemoveTrailingBackslash(std::u16string* path) {
 }
 
 bool IsProcessRunning(ProcessPlatform& platform, std::u16string_view name) {
+  // A process that is still starting shows an empty name in a snapshot;
+  // an empty name must not find it.
+  if (name.empty()) return false;
   std::vector<ProcessPlatform::SnapshotEntry> entries;
   if (!platform.Snapshot(&entries)) return false;
   for (const auto& e : entries) {
@@ -57,6 +60,7 @@ std::vector<uint32_t> ListAllProcessIds(ProcessPlatform& platform) {
 
 WaitResult WaitForProcessByName(ProcessPlatform& platform, std::u16string_view name,
                                 uint32_t timeout_ms) {
+  if (name.empty()) return WaitResult::kNotFound;
   std::vector<uint32_t> ids = ListAllProcessIds(platform);
   for (size_t i = ids.size(); i-- > 0;) {
     std::unique_ptr<WaitableProcess> process = platform.OpenForWait(ids[i]);

@@ -87,7 +87,8 @@ class FakeSystem final : public ProcessPlatform {
 
 TEST(ProcessRulesTest, RunningMatchesFileNamePartFoldingAZ) {
   FakeSystem sys;
-  sys.processes = {{4, u"System"}, {10, u"notepad.exe"}, {11, u"C:\\x\\caf\u00E9.exe"}};
+  sys.processes = {
+      {4, u"System"}, {10, u"notepad.exe"}, {11, u"C:\\x\\caf\u00E9.exe"}, {12, u""}};
   EXPECT_TRUE(IsProcessRunning(sys, u"NOTEPAD.EXE"));
   EXPECT_TRUE(IsProcessRunning(sys, u"caf\u00E9.EXE"));
   EXPECT_FALSE(IsProcessRunning(sys, u"caf\u00C9.exe"));       // only A-Z fold
@@ -147,6 +148,7 @@ TEST(ProcessRulesTest, WaitProcessTakesTheLastMatchingIdAndReportsOutcome) {
       {2, u"", {}, u"", u"app.exe"},  // no backslash: never matches
       {3, u"", {}, u"", u"\\Device\\HarddiskVolume2\\b\\APP.EXE"},
       {4, u"", {}, u"", u"\\Device\\HarddiskVolume2\\b\\app.exe"},
+      {5, u"", {}, u"", u"\\Device\\HarddiskVolume2\\"},  // still starting
   };
   sys.processes[3].openable_for_wait = false;
   EXPECT_EQ(WaitForProcessByName(sys, u"app.exe", 1000), WaitResult::kOk);
