@@ -19,17 +19,11 @@ TEST(SystemFactsTest, LanguageCodeByPrimaryLanguage) {
     std::u16string code;
   };
   const Case cases[] = {
-      {0x0409, u"en-US"},
-      {0x0809, u"en-US"},  // English, any region
-      {0x0416, u"pt-br"},
-      {0x0816, u"pt-br"},  // Brazilian and European Portuguese
-      {0x041E, u"th"},
-      {0x0421, u"id"},
-      {0x0804, u"en-US"},
-      {0x0407, u"en-US"},  // not in the table
-      {0x0000, u"en-US"},
-      {0xFC16, u"pt-br"},  // only the low 10 bits select
-      {0x0416 | 0x0400, u"pt-br"},
+      {0x0409, u"en-US"}, {0x0809, u"en-US"},  // English, any region
+      {0x0416, u"pt-br"}, {0x0816, u"pt-br"},  // Brazilian and European Portuguese
+      {0x041E, u"th"},    {0x0421, u"id"},
+      {0x0804, u"en-US"}, {0x0407, u"en-US"},  // not in the table
+      {0x0000, u"en-US"}, {0xFC16, u"pt-br"},  // only the low 10 bits select
   };
   for (const Case& c : cases) EXPECT_EQ(LanguageCode(c.language), c.code) << std::hex << c.language;
 }
