@@ -1,0 +1,59 @@
+// Formatting of the small system facts and the network-parameters query.
+#include "env/system_facts.h"
+
+#include <cstdio>
+#include <new>
+
+#include "base/text.h"
+
+namespace pvx::env {
+
+std::u16string LocalTimeText(const LocalTimeFields& t) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second, t.milliseconds);
+  return AsciiToUtf16(text);
+}
+
+std::u16string LanguageCode(uint16_t ui_language) {
+  switch (ui_language & 0x3FF) {
+    case 0x09:
+      return u"en-US";
+    case 0x16:
+      return u"pt-br";
+    case 0x1E:
+      return u"th";
+    case 0x21:
+      return u"id";
+    default:
+      return u"en-US";
+  }
+}
+
+int64_t UnixSecondsFromFileTime(uint64_t file_time) {
+  // 1601-01-01 to 1970-01-01 in 100 ns units.
+  constexpr int64_t kEpochDelta = 116444736000000000;
+  int64_t since_1970 = int64_t(file_time) - kEpochDelta;
+  int64_t seconds = since_1970 / 10000000;
+  if (since_1970 % 10000000 < 0) --seconds;  // before 1970: round down, not toward zero
+  return seconds;
+}
+
+std::optional<std::vector<uint8_t>> QueryNetworkParams(
+    const std::function<uint32_t(void* buffer, uint32_t* size)>& query) {
+  try {
+    uint32_t size = kNetworkParamsFirstBytes;
+    std::vector<uint8_t> buffer(size);
+    uint32_t result = query(buffer.data(), &size);
+    if (result == kBufferOverflow) {
+      buffer.assign(size, 0);
+      result = query(buffer.data(), &size);
+    }
+    if (result != 0) return std::nullopt;
+    return buffer;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace pvx::env
