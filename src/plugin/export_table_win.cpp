@@ -10,6 +10,7 @@
 #include "process/process_exports_win.h"
 
 // shell/: shortcuts, pinning, jump list, icons, start-up entries.
+#include "shell/shell_exports_win.h"
 
 // firewall/: firewall authorisation.
 
@@ -37,6 +38,17 @@ PVX_EXPORT(KillProcessesByPath, pvx::process::KillProcessesByPath)
 PVX_EXPORT(GetProcessNameById, pvx::process::GetProcessNameById)
 
 // ---- shell/ ----
+// shell/shell_exports_win.cpp
+PVX_EXPORT(UpdateMyShortCut, pvx::shell::UpdateMyShortCut)
+PVX_EXPORT(DeleteMyShortCut, pvx::shell::DeleteMyShortCut)
+PVX_EXPORT(AddShortCutAppId, pvx::shell::AddShortCutAppId)
+PVX_EXPORT(ZVPintToTaskBar, pvx::shell::ZVPintToTaskBar)
+PVX_EXPORT(ZVUnPintToTaskBar, pvx::shell::ZVUnPintToTaskBar)
+PVX_EXPORT(ZVPintToStartMenu, pvx::shell::ZVPintToStartMenu)
+PVX_EXPORT(ZVUnPintToStartMenu, pvx::shell::ZVUnPintToStartMenu)
+PVX_EXPORT(ClearJumpList, pvx::shell::ClearJumpList)
+PVX_EXPORT(RefreshIcons, pvx::shell::RefreshIcons)
+PVX_EXPORT(DeleteOldFlarnAutoRun, pvx::shell::DeleteOldFlarnAutoRun)
 
 // ---- firewall/ ----
 
