@@ -43,7 +43,7 @@ PlatformVersion CurrentVersion() {
 INT_PTR InvokePinVerb(const PinAction& action, const std::wstring& path) {
   bool allowed = action.test == PinVersionTest::k60OrLater ? IsVersion60OrLater()
                                                            : IsVersion60Or61(CurrentVersion());
-  if (!allowed) return 0;
+  if (!allowed || !PinPathUsable(AsU16(path.c_str()))) return 0;
   return reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, AsWide(action.verb), path.c_str(), nullptr, nullptr, SW_HIDE));
 }

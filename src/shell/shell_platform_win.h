@@ -23,7 +23,8 @@ PlatformVersion CurrentVersion();
 
 // Runs the version test of `action` and, when it holds, invokes its verb on
 // `path` with ShellExecuteW (no owner, hidden). Returns what ShellExecuteW
-// returned, or 0 when the version test kept it from being called.
+// returned, or 0 when the version test (or a path of 260 units or more)
+// kept it from being called.
 INT_PTR InvokePinVerb(const PinAction& action, const std::wstring& path);
 
 // Makes the destination list object: the system's, or a test's stand-in.

@@ -41,6 +41,8 @@ bool IsVersion60Or61(PlatformVersion v) { return v.major == 6 && (v.minor == 0 |
 
 bool IsVersion62OrLater(PlatformVersion v) { return (v.major == 6 && v.minor >= 2) || v.major > 6; }
 
+bool PinPathUsable(std::u16string_view path) { return path.size() < 260; }
+
 std::optional<int32_t> ParseIconSize(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;

@@ -60,6 +60,11 @@ inline constexpr PinAction kUnpinFromTaskBar{u"taskbarunpin", PinVersionTest::k6
 inline constexpr PinAction kPinToStartMenu{u"startpin", PinVersionTest::k60Or61};
 inline constexpr PinAction kUnpinFromStartMenu{u"startunpin", PinVersionTest::k60Or61};
 
+// The shell takes paths of fewer than 260 units for its verbs; a longer
+// one cannot name a file the shell could pin, and would overrun the
+// shell's own path buffers, so it is not handed over.
+bool PinPathUsable(std::u16string_view path);
+
 // The per-user "Shell Icon Size" value as the icon refresh uses it: read
 // and written as 8-bit text under HKCU's WindowMetrics key.
 class IconSizeStore {

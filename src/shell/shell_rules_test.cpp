@@ -86,6 +86,13 @@ TEST(VersionRuleTest, StartMenuVersionsAndLaterVersions) {
   }
 }
 
+TEST(VersionRuleTest, PinPathsStayWithinTheShellsLimit) {
+  EXPECT_TRUE(PinPathUsable(u""));
+  EXPECT_TRUE(PinPathUsable(std::u16string(259, u'p')));
+  EXPECT_FALSE(PinPathUsable(std::u16string(260, u'p')));
+  EXPECT_FALSE(PinPathUsable(std::u16string(1023, u'p')));
+}
+
 TEST(IconSizeTest, ParsesLeadingNumbersOnly) {
   EXPECT_EQ(ParseIconSize("32"), 32);
   EXPECT_EQ(ParseIconSize(" 48px"), 48);
