@@ -13,6 +13,7 @@
 #include "shell/shell_exports_win.h"
 
 // firewall/: firewall authorisation.
+#include "firewall/firewall_exports_win.h"
 
 // config/: channel identity, cipher and documents, portal link, URL encoding.
 #include "config/url_encode_export_win.h"
@@ -51,6 +52,9 @@ PVX_EXPORT(RefreshIcons, pvx::shell::RefreshIcons)
 PVX_EXPORT(DeleteOldFlarnAutoRun, pvx::shell::DeleteOldFlarnAutoRun)
 
 // ---- firewall/ ----
+// firewall/firewall_exports_win.cpp
+PVX_EXPORT(AddAclToFireWall, pvx::firewall::AddAclToFireWall)
+PVX_EXPORT(DelAclToFireWall, pvx::firewall::DelAclToFireWall)
 
 // ---- config/ ----
 // config/url_encode_export_win.cpp
