@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin_host.h"
+#include "shell_state_lock.h"
 
 namespace pvx::test {
 namespace {
@@ -55,6 +56,7 @@ std::string Utf16(const std::wstring& text, bool terminated = true) {
 
 class AutoRunTest : public ::testing::Test {
  protected:
+  ShellStateLock lock_;  // taken before SetUp, given back after TearDown
   void SetUp() override {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &key_, nullptr),

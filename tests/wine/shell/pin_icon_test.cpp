@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "plugin_host.h"
 #include "shell/shell_platform_win.h"
+#include "shell_state_lock.h"
 
 namespace pvx::test {
 namespace {
@@ -171,6 +172,7 @@ LRESULT CALLBACK BroadcastProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 // The icon size value is the user's: saved before and put back after.
 class IconTest : public ::testing::Test {
  protected:
+  ShellStateLock lock_;  // taken before SetUp, given back after TearDown
   void SetUp() override {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kMetrics, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &key_, nullptr),

@@ -15,6 +15,7 @@
 
 #include "plugin_host.h"
 #include "shell/shortcuts_win.h"
+#include "shell_state_lock.h"
 
 namespace pvx::test {
 namespace {
@@ -148,6 +149,7 @@ std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end(
 // exports see the whole desktop, so this test holds the desktop lock.
 class ShortcutTest : public ::testing::Test {
  protected:
+  ShellStateLock lock_;  // taken before SetUp, given back after TearDown
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     desktop_ = Folder(CSIDL_DESKTOPDIRECTORY);
