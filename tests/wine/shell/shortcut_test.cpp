@@ -365,6 +365,7 @@ TEST_F(ShortcutTest, AddShortCutAppIdKeepsTheShortcutAndIgnoresOtherFiles) {
   EXPECT_EQ(host.Run("AddShortCutAppId", {junk}), Words{});
   EXPECT_EQ(host.Run("AddShortCutAppId", {missing}), Words{});
   EXPECT_EQ(host.Run("AddShortCutAppId", {}), Words{});
+  EXPECT_EQ(host.Run("AddShortCutAppId", {desktop_ + L"\\" + std::wstring(1000, L'a')}), Words{});
   std::optional<Link> l = ReadLink(link);
   ASSERT_TRUE(l);
   EXPECT_EQ(l->target, L"C:\\Old\\app.exe");
