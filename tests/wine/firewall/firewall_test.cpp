@@ -31,7 +31,7 @@ struct FakeState {
   bool list_available = true;
   HRESULT add_result = S_OK;
   std::map<std::wstring, Entry> entries;
-  std::vector<std::string> calls;  // Add and Remove, in order
+  std::vector<std::string> calls;  // Add, Remove and put_Enabled, in order
   int live_objects = 0;
 };
 
@@ -107,6 +107,8 @@ class FakeApp final : public FakeObject<INetFwAuthorizedApplication> {
   }
   STDMETHODIMP put_Enabled(VARIANT_BOOL enabled) override {
     if (listed_.empty()) return E_UNEXPECTED;
+    state_.calls.push_back(std::string(enabled ? "enable " : "disable ") +
+                           std::string(listed_.begin(), listed_.end()));
     state_.entries.at(listed_).enabled = enabled != VARIANT_FALSE;
     return S_OK;
   }
@@ -258,7 +260,8 @@ TEST(FirewallSequenceTest, AddsMissingProgramsAndEnablesDisabledOnesKeepingTheir
   EXPECT_EQ(state.entries, (Entries{{kFlarn, {L"Flarn", true}},
                                     {kCrash, {L"Old crash reporter", true}},
                                     {kTray, {L"Tray", true}}}));
-  EXPECT_EQ(state.calls, std::vector<std::string>{"add C:\\Apps\\Flarn\\Flarn.exe"});
+  EXPECT_EQ(state.calls, (std::vector<std::string>{"add C:\\Apps\\Flarn\\Flarn.exe",
+                                                   "enable C:\\Apps\\Flarn\\CrashReport.exe"}));
   EXPECT_EQ(state.live_objects, 0);
 
   // A second run finds everything in place and adds nothing.
@@ -313,11 +316,12 @@ DWORD WINAPI RunExports(void* param) {
     for (const std::wstring& r : host.Run("DelAclToFireWall", {L"C:\\Apps\\Flarn\\Flarn.exe"}))
       run->results.push_back(r);
   }
-  // S_FALSE: COM was still initialised on this thread.
+  // The thread gives back its own initialisation; whatever the exports
+  // took on top of it and kept shows as S_FALSE here.
+  if (run->init_first) CoUninitialize();
   HRESULT hr = CoInitialize(nullptr);
   run->initialised_after = hr == S_FALSE;
   if (SUCCEEDED(hr)) CoUninitialize();
-  if (run->init_first) CoUninitialize();
   return 0;
 }
 
@@ -352,6 +356,8 @@ TEST(FirewallExportTest, ComIsUninitialisedOnlyWhenTheExportInitialisedIt) {
   EXPECT_EQ(fresh.results, (Words{L"false", L"false"}));
   EXPECT_FALSE(fresh.initialised_after);
 
+  // Already initialised (S_FALSE): the exports leave it initialised and do
+  // not give back the count they added.
   ThreadRun ready = RunOnThread(true);
   EXPECT_EQ(ready.results, (Words{L"false", L"false"}));
   EXPECT_TRUE(ready.initialised_after);

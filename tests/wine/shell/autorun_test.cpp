@@ -96,6 +96,9 @@ TEST_F(AutoRunTest, DeletesOnlyValuesWhoseDataHasFlarnAfterTheStart) {
       {L"pvx multi", REG_MULTI_SZ, Utf16(std::wstring(L"a\0C:\\Flarn\\f.exe\0", 17)), false},
       {L"pvx dword", REG_DWORD, std::string("\x05\0\0\0", 4), false},
       {L"pvx binary", REG_BINARY, std::string("\x01\x02\x03", 3), false},
+      // The data is read as text whatever its type.
+      {L"pvx binary text", REG_BINARY, Utf16(L"xFlarn", false), true},
+      {L"pvx qword", REG_QWORD, std::string("Flarn\0\0\0", 8), false},
       {L"pvx empty", REG_SZ, std::string(), false},
       {L"", REG_SZ, Utf16(L"\"C:\\Flarn\\Flarn.exe\""), true},  // the key's default value
       {long_name, REG_SZ, Utf16(L"C:\\Flarn\\Flarn.exe"), false},
