@@ -10,8 +10,10 @@
 #include "process/process_exports_win.h"
 
 // shell/: shortcuts, pinning, jump list, icons, start-up entries.
+#include "shell/shell_exports_win.h"
 
 // firewall/: firewall authorisation.
+#include "firewall/firewall_exports_win.h"
 
 // config/: channel identity, cipher and documents, portal link, URL encoding.
 #include "config/url_encode_export_win.h"
@@ -38,8 +40,22 @@ PVX_EXPORT(KillProcessesByPath, pvx::process::KillProcessesByPath)
 PVX_EXPORT(GetProcessNameById, pvx::process::GetProcessNameById)
 
 // ---- shell/ ----
+// shell/shell_exports_win.cpp
+PVX_EXPORT(UpdateMyShortCut, pvx::shell::UpdateMyShortCut)
+PVX_EXPORT(DeleteMyShortCut, pvx::shell::DeleteMyShortCut)
+PVX_EXPORT(AddShortCutAppId, pvx::shell::AddShortCutAppId)
+PVX_EXPORT(ZVPintToTaskBar, pvx::shell::ZVPintToTaskBar)
+PVX_EXPORT(ZVUnPintToTaskBar, pvx::shell::ZVUnPintToTaskBar)
+PVX_EXPORT(ZVPintToStartMenu, pvx::shell::ZVPintToStartMenu)
+PVX_EXPORT(ZVUnPintToStartMenu, pvx::shell::ZVUnPintToStartMenu)
+PVX_EXPORT(ClearJumpList, pvx::shell::ClearJumpList)
+PVX_EXPORT(RefreshIcons, pvx::shell::RefreshIcons)
+PVX_EXPORT(DeleteOldFlarnAutoRun, pvx::shell::DeleteOldFlarnAutoRun)
 
 // ---- firewall/ ----
+// firewall/firewall_exports_win.cpp
+PVX_EXPORT(AddAclToFireWall, pvx::firewall::AddAclToFireWall)
+PVX_EXPORT(DelAclToFireWall, pvx::firewall::DelAclToFireWall)
 
 // ---- config/ ----
 // config/url_encode_export_win.cpp

@@ -1,0 +1,14 @@
+// The firewall exports: AddAclToFireWall (pops the install directory) and
+// DelAclToFireWall (pops a program path), each pushing "true" when the
+// current profile's authorised-applications list was reached and "false"
+// otherwise. They initialise COM themselves.
+#pragma once
+
+#include "plugin/frame_win.h"
+
+namespace pvx::firewall {
+
+void AddAclToFireWall(plugin::Call& call);
+void DelAclToFireWall(plugin::Call& call);
+
+}  // namespace pvx::firewall

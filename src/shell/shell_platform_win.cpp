@@ -1,0 +1,111 @@
+// Version tests, shell verbs, the destination list and the icon-size value
+// as the system gives them.
+#include "shell/shell_platform_win.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "base/unique_win.h"
+#include "base/wide_win.h"
+
+namespace pvx::shell {
+
+namespace {
+
+const CLSID kDestinationListClass = {
+    0x77F10CF0, 0x3DB5, 0x4966, {0xB5, 0x20, 0xB7, 0xC5, 0x4F, 0xD3, 0x5E, 0xD6}};
+const IID kCustomDestinationListId = {
+    0x6332DEBF, 0x87B5, 0x4670, {0x90, 0xC0, 0x5E, 0x57, 0xB4, 0x08, 0xA4, 0x9E}};
+
+constexpr wchar_t kWindowMetrics[] = L"Control Panel\\Desktop\\WindowMetrics";
+constexpr char kIconSizeValue[] = "Shell Icon Size";
+constexpr DWORD kIconSizeBytes = 256;
+
+}  // namespace
+
+bool IsVersion60OrLater() {
+  OSVERSIONINFOEXW wanted = {};
+  wanted.dwOSVersionInfoSize = sizeof wanted;
+  wanted.dwMajorVersion = 6;
+  wanted.dwMinorVersion = 0;
+  DWORDLONG mask = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+  mask = VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
+  return VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION, mask) != FALSE;
+}
+
+PlatformVersion CurrentVersion() {
+  OSVERSIONINFOW info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExW(&info)) return {};
+  return {info.dwMajorVersion, info.dwMinorVersion};
+}
+
+INT_PTR InvokePinVerb(const PinAction& action, const std::wstring& path) {
+  bool allowed = action.test == PinVersionTest::k60OrLater ? IsVersion60OrLater()
+                                                           : IsVersion60Or61(CurrentVersion());
+  if (!allowed || !PinPathUsable(AsU16(path.c_str()))) return 0;
+  return reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, AsWide(action.verb), path.c_str(), nullptr, nullptr, SW_HIDE));
+}
+
+HRESULT CreateDestinationList(ICustomDestinationList** list) {
+  return CoCreateInstance(kDestinationListClass, nullptr, CLSCTX_INPROC_SERVER,
+                          kCustomDestinationListId, reinterpret_cast<void**>(list));
+}
+
+HRESULT DeleteBrowserJumpList(DestinationListFactory create) {
+  ScopedCom<ICustomDestinationList> list;
+  HRESULT hr = create(list.put());
+  if (FAILED(hr)) return hr;
+  if (!list) return E_POINTER;
+  return list->DeleteList(AsWide(kBrowserAppId));
+}
+
+RegistryIconSizeStore::~RegistryIconSizeStore() { Close(); }
+
+bool RegistryIconSizeStore::Read(std::string* text) {
+  ScopedRegKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kWindowMetrics, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+    return false;
+  char data[kIconSizeBytes] = {};
+  DWORD bytes = kIconSizeBytes;
+  if (RegQueryValueExA(key.get(), kIconSizeValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                       &bytes) != ERROR_SUCCESS)
+    return false;
+  // The data need not end in a zero: stop at the bytes returned.
+  size_t length = 0;
+  while (length < bytes && length < kIconSizeBytes && data[length] != 0) ++length;
+  text->assign(data, length);
+  return true;
+}
+
+bool RegistryIconSizeStore::OpenForWrite() {
+  Close();
+  return RegOpenKeyExW(HKEY_CURRENT_USER, kWindowMetrics, 0, KEY_WRITE, &key_) == ERROR_SUCCESS;
+}
+
+bool RegistryIconSizeStore::Set(const std::string& text) {
+  if (!key_) return false;
+  // A string value carries its terminating zero, as every reader expects.
+  return RegSetValueExA(key_, kIconSizeValue, 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(text.c_str()),
+                        DWORD(text.size() + 1)) == ERROR_SUCCESS;
+}
+
+void RegistryIconSizeStore::Close() {
+  if (key_) RegCloseKey(key_);
+  key_ = nullptr;
+}
+
+void RegistryIconSizeStore::BroadcastSettingChange() {
+  SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0, SMTO_NORMAL, 200, nullptr);
+}
+
+void RefreshShellIcons() {
+  SHChangeNotify(SHCNE_ASSOCCHANGED, 0, nullptr, nullptr);
+  if (IsVersion62OrLater(CurrentVersion())) return;
+  RegistryIconSizeStore store;
+  ToggleIconSize(store);
+}
+
+}  // namespace pvx::shell

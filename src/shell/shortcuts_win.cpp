@@ -1,0 +1,135 @@
+// Shortcut listing, matching, retargeting and application-id stamping over
+// the shell link object and its persist-file and property-store interfaces.
+#include "shell/shortcuts_win.h"
+
+#include <objidl.h>
+#include <propidl.h>
+#include <propsys.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "base/text.h"
+#include "base/unique_win.h"
+#include "base/wide_win.h"
+#include "shell/shell_rules.h"
+
+namespace pvx::shell {
+
+namespace {
+
+const CLSID kShellLinkClass = {
+    0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// System.AppUserModel.ID.
+const PROPERTYKEY kAppUserModelId = {
+    {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+
+constexpr int kTargetCapacity = 260;
+constexpr int kIconCapacity = 1024;
+
+// A shortcut loaded read-write through its link and persist-file faces.
+struct LoadedLink {
+  ScopedCom<IShellLinkW> link;
+  ScopedCom<IPersistFile> file;
+};
+
+bool Load(const std::wstring& path, LoadedLink* loaded) {
+  if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(loaded->link.put()))))
+    return false;
+  if (FAILED(loaded->link->QueryInterface(IID_IPersistFile,
+                                          reinterpret_cast<void**>(loaded->file.put()))))
+    return false;
+  return SUCCEEDED(loaded->file->Load(path.c_str(), STGM_READWRITE));
+}
+
+std::u16string RawTarget(IShellLinkW* link) {
+  wchar_t target[kTargetCapacity] = {};
+  if (FAILED(link->GetPath(target, kTargetCapacity, nullptr, SLGP_RAWPATH))) return {};
+  target[kTargetCapacity - 1] = 0;
+  return std::u16string(UpToZero(AsU16(target), kTargetCapacity));
+}
+
+}  // namespace
+
+void ForEachShortcutIn(const std::wstring& folder, const ShortcutAction& action) {
+  WIN32_FIND_DATAW entry;
+  std::wstring pattern = folder + L"\\*.lnk";
+  HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring_view name = entry.cFileName;
+    if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      continue;
+    action(folder + L"\\" + entry.cFileName);
+  } while (FindNextFileW(listing, &entry));
+  FindClose(listing);
+}
+
+void ForEachDesktopShortcut(const ShortcutAction& action) {
+  wchar_t desktop[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOP, FALSE) || desktop[0] == 0) return;
+  ForEachShortcutIn(desktop, action);
+}
+
+bool ShortcutTargetEquals(const std::wstring& file, std::u16string_view path) {
+  LoadedLink loaded;
+  if (!Load(file, &loaded)) return false;
+  return TargetEquals(RawTarget(loaded.link.get()), path);
+}
+
+void RetargetShortcut(const std::wstring& file, std::u16string_view old_path,
+                      std::u16string_view new_path) {
+  LoadedLink loaded;
+  if (!Load(file, &loaded)) return;
+  IShellLinkW* link = loaded.link.get();
+  if (!TargetEquals(RawTarget(link), old_path)) return;
+
+  std::wstring target = ToWide(new_path);
+  link->SetPath(target.c_str());
+
+  wchar_t location[kIconCapacity] = {};
+  int index = 0;
+  if (SUCCEEDED(link->GetIconLocation(location, kIconCapacity, &index))) {
+    location[kIconCapacity - 1] = 0;
+    std::optional<std::u16string> moved =
+        RetargetedIconLocation(UpToZero(AsU16(location), kIconCapacity), new_path);
+    if (moved) link->SetIconLocation(AsWide(moved->c_str()), index);
+  }
+  loaded.file->Save(file.c_str(), FALSE);
+}
+
+HRESULT CreateShellLink(IUnknown** link) {
+  return CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                          reinterpret_cast<void**>(link));
+}
+
+HRESULT SetShortcutAppId(const std::wstring& file, const wchar_t* app_id, LinkFactory create) {
+  ScopedCom<IUnknown> link;
+  HRESULT hr = create(link.put());
+  if (FAILED(hr) || !link) return FAILED(hr) ? hr : E_POINTER;
+
+  ScopedCom<IPersistFile> persist;
+  hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(persist.put()));
+  if (FAILED(hr)) return hr;
+  hr = persist->Load(file.c_str(), STGM_READWRITE);
+  if (FAILED(hr)) return hr;
+
+  ScopedCom<IPropertyStore> store;
+  hr = persist->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(store.put()));
+  if (FAILED(hr)) return hr;
+  if (!store) return E_NOINTERFACE;
+
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  hr = SHStrDupW(app_id, &value.pwszVal);
+  if (FAILED(hr)) return hr;
+  value.vt = VT_LPWSTR;
+
+  hr = store->SetValue(kAppUserModelId, value);
+  if (hr == S_OK) hr = store->Commit();
+  PropVariantClear(&value);
+  HRESULT saved = persist->Save(file.c_str(), TRUE);
+  return FAILED(hr) ? hr : saved;
+}
+
+}  // namespace pvx::shell

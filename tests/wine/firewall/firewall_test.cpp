@@ -1,0 +1,397 @@
+// The firewall exports. Wine's firewall reads as switched off, so the real
+// path is tested for its "false" and its COM initialisation rule; the
+// authorisation sequence is tested against stand-ins for the manager,
+// policy, profile, list and entries that answer the same interfaces.
+#include <netfw.h>
+#include <oleauto.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "firewall/firewall_win.h"
+#include "plugin_host.h"
+
+namespace pvx::test {
+namespace {
+
+using Words = std::vector<std::wstring>;
+
+// What the stand-in firewall holds and how it answers.
+struct FakeState {
+  struct Entry {
+    std::wstring name;
+    bool enabled;
+  };
+  bool manager_available = true;
+  bool firewall_on = true;
+  bool list_available = true;
+  HRESULT add_result = S_OK;
+  std::map<std::wstring, Entry> entries;
+  std::vector<std::string> calls;  // Add, Remove and put_Enabled, in order
+  int live_objects = 0;
+};
+
+// COM interfaces have no virtual destructor by design: objects are never
+// deleted through them, only by their own Release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// IUnknown and IDispatch for a stand-in of one interface.
+template <typename Interface>
+class FakeObject : public Interface {
+ public:
+  explicit FakeObject(FakeState& state) : state_(state) { ++state_.live_objects; }
+  virtual ~FakeObject() { --state_.live_objects; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != __uuidof(Interface))
+      return E_NOINTERFACE;
+    *out = static_cast<Interface*>(this);
+    this->AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ULONG(++refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    LONG left = --refs_;
+    if (left == 0) delete this;
+    return ULONG(left);
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                      UINT*) override {
+    return E_NOTIMPL;
+  }
+
+ protected:
+  FakeState& state_;
+
+ private:
+  LONG refs_ = 1;
+};
+
+// An entry: either one on the list (bound to its path) or a new one.
+class FakeApp final : public FakeObject<INetFwAuthorizedApplication> {
+ public:
+  FakeApp(FakeState& state, std::wstring listed) : FakeObject(state), listed_(std::move(listed)) {}
+  std::wstring path, name;
+
+  STDMETHODIMP get_Name(BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP put_Name(BSTR n) override {
+    if (!listed_.empty()) return E_UNEXPECTED;
+    name = n;
+    return S_OK;
+  }
+  STDMETHODIMP get_ProcessImageFileName(BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP put_ProcessImageFileName(BSTR p) override {
+    if (!listed_.empty()) return E_UNEXPECTED;
+    path = p;
+    return S_OK;
+  }
+  STDMETHODIMP get_IpVersion(NET_FW_IP_VERSION*) override { return E_NOTIMPL; }
+  STDMETHODIMP put_IpVersion(NET_FW_IP_VERSION) override { return E_NOTIMPL; }
+  STDMETHODIMP get_Scope(NET_FW_SCOPE*) override { return E_NOTIMPL; }
+  STDMETHODIMP put_Scope(NET_FW_SCOPE) override { return E_NOTIMPL; }
+  STDMETHODIMP get_RemoteAddresses(BSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP put_RemoteAddresses(BSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP get_Enabled(VARIANT_BOOL* enabled) override {
+    if (listed_.empty()) return E_UNEXPECTED;
+    *enabled = state_.entries.at(listed_).enabled ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  STDMETHODIMP put_Enabled(VARIANT_BOOL enabled) override {
+    if (listed_.empty()) return E_UNEXPECTED;
+    state_.calls.push_back(std::string(enabled ? "enable " : "disable ") +
+                           std::string(listed_.begin(), listed_.end()));
+    state_.entries.at(listed_).enabled = enabled != VARIANT_FALSE;
+    return S_OK;
+  }
+
+ private:
+  std::wstring listed_;
+};
+
+class FakeList final : public FakeObject<INetFwAuthorizedApplications> {
+ public:
+  using FakeObject::FakeObject;
+  STDMETHODIMP get_Count(LONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP Add(INetFwAuthorizedApplication* app) override {
+    auto* fake = static_cast<FakeApp*>(app);
+    state_.calls.push_back("add " + std::string(fake->path.begin(), fake->path.end()));
+    if (FAILED(state_.add_result)) return state_.add_result;
+    state_.entries[fake->path] = {fake->name, true};
+    return S_OK;
+  }
+  STDMETHODIMP Remove(BSTR path) override {
+    state_.calls.push_back("remove " + std::string(path, path + SysStringLen(path)));
+    return state_.entries.erase(path) ? S_OK : E_INVALIDARG;
+  }
+  STDMETHODIMP Item(BSTR path, INetFwAuthorizedApplication** app) override {
+    *app = nullptr;
+    if (!state_.entries.count(path)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    *app = new FakeApp(state_, path);
+    return S_OK;
+  }
+  STDMETHODIMP get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
+};
+
+class FakeProfile final : public FakeObject<INetFwProfile> {
+ public:
+  using FakeObject::FakeObject;
+  STDMETHODIMP get_Type(NET_FW_PROFILE_TYPE*) override { return E_NOTIMPL; }
+  STDMETHODIMP get_FirewallEnabled(VARIANT_BOOL* on) override {
+    *on = state_.firewall_on ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  STDMETHODIMP put_FirewallEnabled(VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP get_ExceptionsNotAllowed(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHODIMP put_ExceptionsNotAllowed(VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP get_NotificationsDisabled(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  STDMETHODIMP put_NotificationsDisabled(VARIANT_BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP get_UnicastResponsesToMulticastBroadcastDisabled(VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP put_UnicastResponsesToMulticastBroadcastDisabled(VARIANT_BOOL) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP get_RemoteAdminSettings(INetFwRemoteAdminSettings**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_IcmpSettings(INetFwIcmpSettings**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_GloballyOpenPorts(INetFwOpenPorts**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_Services(INetFwServices**) override { return E_NOTIMPL; }
+  STDMETHODIMP get_AuthorizedApplications(INetFwAuthorizedApplications** list) override {
+    *list = state_.list_available ? new FakeList(state_) : nullptr;
+    return state_.list_available ? S_OK : E_ACCESSDENIED;
+  }
+};
+
+class FakePolicy final : public FakeObject<INetFwPolicy> {
+ public:
+  using FakeObject::FakeObject;
+  STDMETHODIMP get_CurrentProfile(INetFwProfile** profile) override {
+    *profile = new FakeProfile(state_);
+    return S_OK;
+  }
+  STDMETHODIMP GetProfileByType(NET_FW_PROFILE_TYPE, INetFwProfile**) override { return E_NOTIMPL; }
+};
+
+class FakeManager final : public FakeObject<INetFwMgr> {
+ public:
+  using FakeObject::FakeObject;
+  STDMETHODIMP get_LocalPolicy(INetFwPolicy** policy) override {
+    *policy = new FakePolicy(state_);
+    return S_OK;
+  }
+  STDMETHODIMP get_CurrentProfileType(NET_FW_PROFILE_TYPE*) override { return E_NOTIMPL; }
+  STDMETHODIMP RestoreDefaults() override { return E_NOTIMPL; }
+  STDMETHODIMP IsPortAllowed(BSTR, NET_FW_IP_VERSION, LONG, BSTR, NET_FW_IP_PROTOCOL, VARIANT*,
+                             VARIANT*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP IsIcmpTypeAllowed(NET_FW_IP_VERSION, BSTR, BYTE, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
+};
+
+#pragma GCC diagnostic pop
+
+class FakeObjects final : public firewall::FirewallObjects {
+ public:
+  explicit FakeObjects(FakeState& state) : state_(state) {}
+  HRESULT CreateManager(INetFwMgr** manager) override {
+    *manager = state_.manager_available ? new FakeManager(state_) : nullptr;
+    return state_.manager_available ? S_OK : REGDB_E_CLASSNOTREG;
+  }
+  HRESULT CreateApplication(INetFwAuthorizedApplication** app) override {
+    *app = new FakeApp(state_, L"");
+    return S_OK;
+  }
+
+ private:
+  FakeState& state_;
+};
+
+using Entries = std::map<std::wstring, FakeState::Entry>;
+
+bool operator==(const FakeState::Entry& a, const FakeState::Entry& b) {
+  return a.name == b.name && a.enabled == b.enabled;
+}
+
+const std::wstring kFlarn = L"C:\\Apps\\Flarn\\Flarn.exe";
+const std::wstring kCrash = L"C:\\Apps\\Flarn\\CrashReport.exe";
+const std::wstring kTray = L"C:\\Apps\\Flarn\\zvtray.exe";
+
+TEST(FirewallSequenceTest, UnreachableListAnswersFalseAndChangesNothing) {
+  struct Case {
+    const char* name;
+    bool manager, on, list;
+  };
+  const Case cases[] = {
+      {"firewall off", true, false, true},
+      {"no manager", false, true, true},
+      {"list refused", true, true, false},
+  };
+  for (const Case& c : cases) {
+    FakeState state;
+    state.manager_available = c.manager;
+    state.firewall_on = c.on;
+    state.list_available = c.list;
+    state.entries[kFlarn] = {L"Flarn", false};
+    FakeObjects objects(state);
+    EXPECT_FALSE(firewall::AuthorizeBrowserPrograms(objects, u"C:\\Apps\\Flarn")) << c.name;
+    EXPECT_FALSE(firewall::RemoveAuthorization(objects, u"C:\\Apps\\Flarn\\Flarn.exe")) << c.name;
+    EXPECT_EQ(state.entries, (Entries{{kFlarn, {L"Flarn", false}}})) << c.name;
+    EXPECT_TRUE(state.calls.empty()) << c.name;
+    EXPECT_EQ(state.live_objects, 0) << c.name;
+  }
+}
+
+TEST(FirewallSequenceTest, AddsMissingProgramsAndEnablesDisabledOnesKeepingTheirNames) {
+  FakeState state;
+  state.entries[kCrash] = {L"Old crash reporter", false};
+  state.entries[kTray] = {L"Tray", true};
+  FakeObjects objects(state);
+  EXPECT_TRUE(firewall::AuthorizeBrowserPrograms(objects, u"C:\\Apps\\Flarn"));
+  EXPECT_EQ(state.entries, (Entries{{kFlarn, {L"Flarn", true}},
+                                    {kCrash, {L"Old crash reporter", true}},
+                                    {kTray, {L"Tray", true}}}));
+  EXPECT_EQ(state.calls, (std::vector<std::string>{"add C:\\Apps\\Flarn\\Flarn.exe",
+                                                   "enable C:\\Apps\\Flarn\\CrashReport.exe"}));
+  EXPECT_EQ(state.live_objects, 0);
+
+  // A second run finds everything in place and adds nothing.
+  state.calls.clear();
+  EXPECT_TRUE(firewall::AuthorizeBrowserPrograms(objects, u"C:\\Apps\\Flarn"));
+  EXPECT_TRUE(state.calls.empty());
+  EXPECT_EQ(state.entries.size(), 3u);
+  EXPECT_EQ(state.live_objects, 0);
+}
+
+TEST(FirewallSequenceTest, RefusedAddsAreSkippedAndStillAnswerTrue) {
+  FakeState state;
+  state.add_result = E_ACCESSDENIED;
+  FakeObjects objects(state);
+  EXPECT_TRUE(firewall::AuthorizeBrowserPrograms(objects, u""));
+  EXPECT_EQ(state.calls, (std::vector<std::string>{"add \\Flarn.exe", "add \\CrashReport.exe",
+                                                   "add \\zvtray.exe"}));
+  EXPECT_TRUE(state.entries.empty());
+  EXPECT_EQ(state.live_objects, 0);
+}
+
+TEST(FirewallSequenceTest, RemovesExactlyTheNamedProgram) {
+  FakeState state;
+  FakeObjects objects(state);
+  ASSERT_TRUE(firewall::AuthorizeBrowserPrograms(objects, u"C:\\Apps\\Flarn"));
+  state.calls.clear();
+  EXPECT_TRUE(firewall::RemoveAuthorization(objects, u"C:\\Apps\\Flarn\\CrashReport.exe"));
+  EXPECT_EQ(state.entries, (Entries{{kFlarn, {L"Flarn", true}}, {kTray, {L"Flarn", true}}}));
+  // A path not on the list: nothing is removed, the answer is still true.
+  EXPECT_TRUE(firewall::RemoveAuthorization(objects, u"C:\\Apps\\Flarn\\CrashReport.exe"));
+  EXPECT_TRUE(firewall::RemoveAuthorization(objects, u""));
+  EXPECT_EQ(state.calls, std::vector<std::string>{"remove C:\\Apps\\Flarn\\CrashReport.exe"});
+  EXPECT_EQ(state.entries.size(), 2u);
+  EXPECT_EQ(state.live_objects, 0);
+}
+
+// Runs a function on a thread of its own, optionally with COM initialised
+// there first, and tells whether COM was still initialised after it.
+struct ThreadRun {
+  bool init_first;
+  Words results;
+  bool initialised_after = false;
+};
+
+DWORD WINAPI RunExports(void* param) {
+  auto* run = static_cast<ThreadRun*>(param);
+  if (run->init_first) CoInitialize(nullptr);
+  {
+    PluginHost host;
+    for (const std::wstring& r : host.Run("AddAclToFireWall", {L"C:\\Apps\\Flarn"}))
+      run->results.push_back(r);
+    for (const std::wstring& r : host.Run("DelAclToFireWall", {L"C:\\Apps\\Flarn\\Flarn.exe"}))
+      run->results.push_back(r);
+  }
+  // The thread gives back its own initialisation; whatever the exports
+  // took on top of it and kept shows as S_FALSE here.
+  if (run->init_first) CoUninitialize();
+  HRESULT hr = CoInitialize(nullptr);
+  run->initialised_after = hr == S_FALSE;
+  if (SUCCEEDED(hr)) CoUninitialize();
+  return 0;
+}
+
+ThreadRun RunOnThread(bool init_first) {
+  ThreadRun run{init_first, {}, false};
+  HANDLE thread = CreateThread(nullptr, 0, RunExports, &run, 0, nullptr);
+  EXPECT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  return run;
+}
+
+TEST(FirewallExportTest, WinesSwitchedOffFirewallAnswersFalse) {
+  PluginHost host;
+  EXPECT_EQ(host.Run("AddAclToFireWall", {L"C:\\Apps\\Flarn", L"below"}),
+            (Words{L"false", L"below"}));
+  EXPECT_EQ(host.Run("DelAclToFireWall", {L"C:\\Apps\\Flarn\\Flarn.exe"}), Words{L"false"});
+  EXPECT_EQ(host.Run("AddAclToFireWall", {}), Words{L"false"});
+  EXPECT_EQ(host.Run("DelAclToFireWall", {std::wstring(1023, L'f')}), Words{L"false"});
+  // And the reason is the profile's switch: the system's own objects are
+  // there and say so.
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  firewall::SystemFirewallObjects objects;
+  INetFwMgr* manager = nullptr;
+  ASSERT_TRUE(SUCCEEDED(objects.CreateManager(&manager)));
+  manager->Release();
+  CoUninitialize();
+}
+
+TEST(FirewallExportTest, ComIsUninitialisedOnlyWhenTheExportInitialisedIt) {
+  ThreadRun fresh = RunOnThread(false);
+  EXPECT_EQ(fresh.results, (Words{L"false", L"false"}));
+  EXPECT_FALSE(fresh.initialised_after);
+
+  // Already initialised (S_FALSE): the exports leave it initialised and do
+  // not give back the count they added.
+  ThreadRun ready = RunOnThread(true);
+  EXPECT_EQ(ready.results, (Words{L"false", L"false"}));
+  EXPECT_TRUE(ready.initialised_after);
+}
+
+DWORD WINAPI WithComInTheOtherApartment(void* param) {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  int* calls = static_cast<int*>(param);
+  bool result = firewall::WithCom([&] {
+    ++*calls;
+    return true;
+  });
+  CoUninitialize();
+  return result ? 1 : 0;
+}
+
+TEST(FirewallExportTest, WithComRunsNothingWhenTheThreadCannotTakeItsApartment) {
+  int calls = 0;
+  HANDLE thread = CreateThread(nullptr, 0, WithComInTheOtherApartment, &calls, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+  DWORD result = 2;
+  GetExitCodeThread(thread, &result);
+  CloseHandle(thread);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(calls, 0);
+
+  // On a thread of the installer's kind the work runs and its answer is kept.
+  EXPECT_FALSE(firewall::WithCom([&] {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace pvx::test
