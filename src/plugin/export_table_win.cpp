@@ -19,6 +19,7 @@
 // env/: paths and directories, versions, small system queries.
 
 // identity/: the machine identifier.
+#include "identity/identity_exports_win.h"
 
 #define PVX_EXPORT(name, work)                                            \
   extern "C" __declspec(dllexport) void __cdecl name(PVX_EXPORT_PARAMS) { \
@@ -47,3 +48,5 @@ PVX_EXPORT(UrlEncode, pvx::config::UrlEncode)
 // ---- env/ ----
 
 // ---- identity/ ----
+// identity/identity_exports_win.cpp
+PVX_EXPORT(GetUserId, pvx::guid::GetUserId)
