@@ -52,6 +52,9 @@ class FakeDeviceIo : public DeviceIo {
   // path -> code -> reply; a path missing here cannot be opened, a code
   // missing fails.
   std::map<std::u16string, std::map<uint32_t, Reply>> devices;
+  // path -> code -> a reply made from the request (checked before devices).
+  std::map<std::u16string, std::map<uint32_t, std::function<Reply(const std::vector<uint8_t>&)>>>
+      responders;
   // Throws on the first control code sent to a path beginning with this.
   std::u16string fault_prefix;
   std::vector<OpenRecord> opens;
@@ -81,13 +84,20 @@ class FakeDeviceIo : public DeviceIo {
       }
       const uint8_t* p = static_cast<const uint8_t*>(in);
       io->requests.push_back({path, code, std::vector<uint8_t>(p, p + (p ? in_size : 0)), out_size});
-      auto& replies = io->devices[path];
-      auto it = replies.find(code);
-      if (it == replies.end()) return 0;
-      size_t n = std::min<size_t>(it->second.bytes.size(), out_size);
-      if (n) std::memcpy(out, it->second.bytes.data(), n);
+      Reply reply;
+      auto r = io->responders[path].find(code);
+      if (r != io->responders[path].end()) {
+        reply = r->second(io->requests.back().in);
+      } else {
+        auto& replies = io->devices[path];
+        auto it = replies.find(code);
+        if (it == replies.end()) return 0;
+        reply = it->second;
+      }
+      size_t n = std::min<size_t>(reply.bytes.size(), out_size);
+      if (n) std::memcpy(out, reply.bytes.data(), n);
       *returned = uint32_t(n);
-      return it->second.result;
+      return reply.result;
     }
     FakeDeviceIo* io;
     std::u16string path;
