@@ -150,7 +150,8 @@ void DiskImpl::Add(std::string serial) {
 int DiskImpl::Collect() {
   try {  // SMART scan
     for (int i = 0; i < 16; ++i) {
-      auto device = io_.Open(u"\\\\.\\PhysicalDrive" + Number(i), kAccessReadWrite, kShareReadWrite);
+      auto device =
+          io_.Open(u"\\\\.\\PhysicalDrive" + Number(i), kAccessReadWrite, kShareReadWrite);
       if (!device) continue;
       uint8_t version[kGetVersionBytes] = {};
       uint32_t returned = 0;
@@ -281,7 +282,8 @@ int MacImpl::Collect() {
         std::vector<RegValue> values;
         if (!registry_.Values(std::u16string(kClassKey) + u"\\" + k, &values)) continue;
         std::u16string instance = LastTextValue(values, u"NetCfgInstanceId");
-        if (BeginsWithPci(LastTextValue(values, u"DeviceInstanceID"))) address_of(instance, &b_list);
+        if (BeginsWithPci(LastTextValue(values, u"DeviceInstanceID")))
+          address_of(instance, &b_list);
       }
     }
     std::sort(a_list.begin(), a_list.end());

@@ -92,8 +92,9 @@ TEST(DiskImplTest, SmartScanTakesTheFirstAcceptedReply) {
   // Drive 0 answers with a too-short reply; drive 1 is accepted.
   io.devices[kDrive0] = {{kSmartGetVersion, {1, Version(0x03)}},
                          {kSmartRcvDriveData, {1, SmartReply(WithSerial("NOPE"), 46)}}};
-  io.devices[kDrive1] = {{kSmartGetVersion, {0, Version(0x03)}},  // its result is not tested
-                         {kSmartRcvDriveData, {1, SmartReply(WithSerial("WD-1234   " + std::string(10, ' ')))}}};
+  io.devices[kDrive1] = {
+      {kSmartGetVersion, {0, Version(0x03)}},  // its result is not tested
+      {kSmartRcvDriveData, {1, SmartReply(WithSerial("WD-1234   " + std::string(10, ' ')))}}};
   io.devices[u"\\\\.\\PhysicalDrive2"] = {
       {kSmartGetVersion, {1, Version(0x07)}},
       {kSmartRcvDriveData, {1, SmartReply(WithSerial("NEVER"))}}};
@@ -108,7 +109,7 @@ TEST(DiskImplTest, SmartScanTakesTheFirstAcceptedReply) {
 
 TEST(DiskImplTest, SmartSerialKeepsItsZerosAndLosesTrailingHexSpaces) {
   struct Case {
-    std::string words;   // 20 bytes
+    std::string words;  // 20 bytes
     std::vector<std::string> values;
   };
   const Case kCases[] = {
@@ -142,9 +143,9 @@ TEST(DiskImplTest, DescriptorScanDecodesSwapsAndAccepts) {
     std::vector<std::string> values;
   };
   const Case kCases[] = {
-      {"SN-XYZ", {H("NSX-ZY")}},                                  // plain, pairs swapped
-      {"4457572d3158333220342020", {H("WD-WX1234")}},             // hex, swapped back
-      {"--..__" + std::string(13, '.') + "x", {}},                // neither 1st nor 20th
+      {"SN-XYZ", {H("NSX-ZY")}},                       // plain, pairs swapped
+      {"4457572d3158333220342020", {H("WD-WX1234")}},  // hex, swapped back
+      {"--..__" + std::string(13, '.') + "x", {}},     // neither 1st nor 20th
       {"--..__" + std::string(12, '.') + "x.", {H("--..__" + std::string(12, '.') + ".x")}},
   };
   for (const Case& c : kCases) {
@@ -158,9 +159,10 @@ TEST(DiskImplTest, DescriptorScanDecodesSwapsAndAccepts) {
 
 TEST(DiskImplTest, OneDiskSeenByTwoScansCountsOnce) {
   FakeDeviceIo io;
-  io.devices[kDrive0] = {{kSmartGetVersion, {1, Version(0x01)}},
-                         {kSmartRcvDriveData, {1, SmartReply(WithSerial("WD123" + std::string(15, ' ')))}},
-                         {kIoctlStorageQueryProperty, {1, DescriptorWithSerial("DW21 3")}}};
+  io.devices[kDrive0] = {
+      {kSmartGetVersion, {1, Version(0x01)}},
+      {kSmartRcvDriveData, {1, SmartReply(WithSerial("WD123" + std::string(15, ' ')))}},
+      {kIoctlStorageQueryProperty, {1, DescriptorWithSerial("DW21 3")}}};
   DiskImpl disk(io);
   disk.Collect();
   EXPECT_EQ(disk.values(), std::vector<std::string>{H("WD123")});
@@ -248,18 +250,23 @@ TEST(MacImplTest, OnlyPciAdaptersCountByEitherRoute) {
   reg.Add(kNetwork, u"{LOOP}", {});
   reg.Add(kNetwork + u"\\{LOOP}", u"Connection", {FakeRegistry::Text(u"PnpInstanceID", u"PCI\\X")});
   reg.Add(kNetwork, u"{USB}", {});
-  reg.Add(kNetwork + u"\\{USB}", u"Connection", {FakeRegistry::Text(u"PnpInstanceID", u"USB\\VID_0B95")});
+  reg.Add(kNetwork + u"\\{USB}", u"Connection",
+          {FakeRegistry::Text(u"PnpInstanceID", u"USB\\VID_0B95")});
   // Class route: {ETH} again, the PCI Wi-Fi adapter, the USB one, and a
   // short DeviceInstanceID that does not count.
-  reg.Add(kClass, u"0000", {FakeRegistry::Text(u"NetCfgInstanceId", u"{ETH}"),
-                            FakeRegistry::Text(u"DeviceInstanceID", u"PCI\\VEN_8086")});
-  reg.Add(kClass, u"0001", {FakeRegistry::Text(u"NetCfgInstanceId", u"{WIFI}"),
-                            FakeRegistry::Text(u"DeviceInstanceID", u"PCI\\VEN_168C")});
-  reg.Add(kClass, u"0002", {FakeRegistry::Text(u"NetCfgInstanceId", u"{USB}"),
-                            FakeRegistry::Text(u"DeviceInstanceID", u"USB\\VID_0B95")});
+  reg.Add(kClass, u"0000",
+          {FakeRegistry::Text(u"NetCfgInstanceId", u"{ETH}"),
+           FakeRegistry::Text(u"DeviceInstanceID", u"PCI\\VEN_8086")});
+  reg.Add(kClass, u"0001",
+          {FakeRegistry::Text(u"NetCfgInstanceId", u"{WIFI}"),
+           FakeRegistry::Text(u"DeviceInstanceID", u"PCI\\VEN_168C")});
+  reg.Add(kClass, u"0002",
+          {FakeRegistry::Text(u"NetCfgInstanceId", u"{USB}"),
+           FakeRegistry::Text(u"DeviceInstanceID", u"USB\\VID_0B95")});
   RegValue tiny = FakeRegistry::Text(u"DeviceInstanceID", u"P");
-  reg.Add(kClass, u"0003", {FakeRegistry::Text(u"NetCfgInstanceId", u"{ETH2}"), tiny,
-                            RegValue{u"DeviceInstanceID", kRegDword, {1, 2, 3, 4}}});
+  reg.Add(kClass, u"0003",
+          {FakeRegistry::Text(u"NetCfgInstanceId", u"{ETH2}"), tiny,
+           RegValue{u"DeviceInstanceID", kRegDword, {1, 2, 3, 4}}});
 
   MacImpl mac(adapters, reg);
   EXPECT_EQ(mac.Collect(), 0);
@@ -268,8 +275,9 @@ TEST(MacImplTest, OnlyPciAdaptersCountByEitherRoute) {
 
 TEST(MacImplTest, NothingWithoutAdaptersOrKeys) {
   FakeRegistry reg;
-  reg.Add(kClass, u"0000", {FakeRegistry::Text(u"NetCfgInstanceId", u"{ETH}"),
-                            FakeRegistry::Text(u"DeviceInstanceID", u"PCI\\VEN_8086")});
+  reg.Add(kClass, u"0000",
+          {FakeRegistry::Text(u"NetCfgInstanceId", u"{ETH}"),
+           FakeRegistry::Text(u"DeviceInstanceID", u"PCI\\VEN_8086")});
   FakeAdapters failing;
   failing.addresses = {Adapter(u"{ETH}", {1, 2, 3, 4, 5, 6}, 6)};
   failing.addresses_ok = false;

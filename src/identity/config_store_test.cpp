@@ -188,7 +188,8 @@ TEST(StorePathTest, LockNameAndDirectoryLevels) {
   EXPECT_EQ(StoreLockName(u"C:/a/other.db"), u"Global\\Mutex_ZRVII18NGUID_other.db");
 
   using L = std::vector<std::u16string>;
-  EXPECT_EQ(ParentDirectoryLevels(u"C:\\a\\b/c\\conf.db"), (L{u"C:\\a", u"C:\\a\\b", u"C:\\a\\b/c"}));
+  EXPECT_EQ(ParentDirectoryLevels(u"C:\\a\\b/c\\conf.db"),
+            (L{u"C:\\a", u"C:\\a\\b", u"C:\\a\\b/c"}));
   EXPECT_EQ(ParentDirectoryLevels(u"C:\\a\\\\b\\conf.db"), (L{u"C:\\a", u"C:\\a\\\\b"}));
   EXPECT_EQ(ParentDirectoryLevels(u"\\Zorvi\\Common\\I18N\\conf.db"), L{}) << "no drive";
   EXPECT_EQ(ParentDirectoryLevels(u"conf.db"), L{});

@@ -60,9 +60,9 @@ std::array<uint8_t, kSmartCommandBytes> SmartCommand(uint8_t command, uint8_t dr
   if (addressed) {
     block[0] = 0x00;  // buffer size 512, little-endian
     block[1] = 0x02;
-    block[4 + 1] = 1;                                  // sector count register
+    block[4 + 1] = 1;                                   // sector count register
     block[4 + 5] = uint8_t(0xA0 | ((drive & 1) << 4));  // drive/head register
-    block[12] = drive;                                 // drive number
+    block[12] = drive;                                  // drive number
   }
   block[4 + 6] = command;  // command register
   return block;

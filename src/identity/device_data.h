@@ -35,19 +35,19 @@ inline constexpr uint8_t kIdentifyDevice = 0xEC;
 inline constexpr uint8_t kIdentifyPacketDevice = 0xA1;
 
 // Sizes and offsets of the system structures (packed, little-endian).
-inline constexpr size_t kIdentifyBytes = 512;          // 256 words
-inline constexpr size_t kSmartCommandBytes = 33;       // SENDCMDINPARAMS with its 1-byte buffer
-inline constexpr size_t kSmartReplyBytes = 528;        // SENDCMDOUTPARAMS + 512
-inline constexpr size_t kSmartReplyIdentify = 16;      // IDENTIFY data in the reply
-inline constexpr size_t kGetVersionBytes = 24;         // GETVERSIONINPARAMS
-inline constexpr size_t kGetVersionDeviceMap = 3;      // bIDEDeviceMap
-inline constexpr size_t kGeometryBytes = 24;           // DISK_GEOMETRY
+inline constexpr size_t kIdentifyBytes = 512;      // 256 words
+inline constexpr size_t kSmartCommandBytes = 33;   // SENDCMDINPARAMS with its 1-byte buffer
+inline constexpr size_t kSmartReplyBytes = 528;    // SENDCMDOUTPARAMS + 512
+inline constexpr size_t kSmartReplyIdentify = 16;  // IDENTIFY data in the reply
+inline constexpr size_t kGetVersionBytes = 24;     // GETVERSIONINPARAMS
+inline constexpr size_t kGetVersionDeviceMap = 3;  // bIDEDeviceMap
+inline constexpr size_t kGeometryBytes = 24;       // DISK_GEOMETRY
 inline constexpr size_t kGeometryMediaType = 8;
-inline constexpr size_t kPropertyQueryBytes = 12;      // STORAGE_PROPERTY_QUERY
-inline constexpr size_t kMediaSerialData = 16;         // MEDIA_SERIAL_NUMBER_DATA's serial bytes
-inline constexpr size_t kScsiRequestBytes = 557;       // SRB_IO_CONTROL + SENDCMDOUTPARAMS + 512 + 1
+inline constexpr size_t kPropertyQueryBytes = 12;  // STORAGE_PROPERTY_QUERY
+inline constexpr size_t kMediaSerialData = 16;     // MEDIA_SERIAL_NUMBER_DATA's serial bytes
+inline constexpr size_t kScsiRequestBytes = 557;   // SRB_IO_CONTROL + SENDCMDOUTPARAMS + 512 + 1
 inline constexpr size_t kScsiRequestSent = 60;
-inline constexpr size_t kScsiSmartBlock = 28;          // SENDCMDINPARAMS / OUTPARAMS after the header
+inline constexpr size_t kScsiSmartBlock = 28;  // SENDCMDINPARAMS / OUTPARAMS after the header
 inline constexpr size_t kScsiReplyIdentify = 44;
 
 // Little-endian reads within a buffer; 0 when out of range.

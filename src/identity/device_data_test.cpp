@@ -38,7 +38,8 @@ TEST(IdentifyStringTest, BothFormsReadHighByteFirstAndTrimDifferently) {
   }
   IdentifyData id;
   id.Text(27, 46, "Model X").Text(23, 26, "FW1.0");
-  EXPECT_EQ(ReadIdentifyString(id.bytes().data(), 27, 46, IdentifyText::kTrimWhiteSpace), "Model X");
+  EXPECT_EQ(ReadIdentifyString(id.bytes().data(), 27, 46, IdentifyText::kTrimWhiteSpace),
+            "Model X");
   EXPECT_EQ(ReadIdentifyString(id.bytes().data(), 23, 26, IdentifyText::kTrimWhiteSpace), "FW1.0");
 }
 
@@ -117,16 +118,16 @@ TEST(DecodeDeviceSerialTest, HexOrPlainSwappedAndTrimmed) {
   };
   const Case kCases[] = {
       {"_wxyz", 1, true, "xwzy"},
-      {"_wxy", 1, true, "xw"},          // the odd character drops off
+      {"_wxy", 1, true, "xw"},  // the odd character drops off
       {"_4142", 1, true, "BA"},
       {"_4142", 1, false, "AB"},
-      {"_4142", 0, false, ""},          // no offset
+      {"_4142", 0, false, ""},                       // no offset
       {"_20202041424344452020", 1, true, "A CBED"},  // hex, swapped, then trimmed
-      {"_4 41", 1, false, "@A"},        // white space counts as a 0 digit
-      {"_41a", 1, false, "A"},          // a trailing single digit is dropped
-      {"_41F1", 1, false, "41F1"},      // 0xF1 is not printable: read as plain text
+      {"_4 41", 1, false, "@A"},                     // white space counts as a 0 digit
+      {"_41a", 1, false, "A"},                       // a trailing single digit is dropped
+      {"_41F1", 1, false, "41F1"},                   // 0xF1 is not printable: read as plain text
       {"_4G", 1, false, "4G"},
-      {"_ab\x01", 1, false, ""},        // a non-printable character in plain text
+      {"_ab\x01", 1, false, ""},  // a non-printable character in plain text
       {"__  S3Z9 N0 ", 2, false, "S3Z9 N0"},
       {std::string("_41") + '\0' + "42", 1, false, "A"},  // the reply's zero ends the text
   };
@@ -146,13 +147,13 @@ TEST(DecodeSerialTextTest, HexOfByteSwappedCharactersIsReadBack) {
   const Case kCases[] = {
       // "WD-WX1234   " with each pair swapped ("DWW-1X32 4  "), in hex.
       {"4457572d3158333220342020", "WD-WX1234   "},
-      {"2020202057443132", "    WD12"},     // no space after the first visible one: no swap
-      {"574432205832", "DW 22X"},           // a space after the first visible: swapped
+      {"2020202057443132", "    WD12"},  // no space after the first visible one: no swap
+      {"574432205832", "DW 22X"},        // a space after the first visible: swapped
       {"4142", "AB"},
-      {"41420043", "AB"},                   // ends at a zero
-      {"4G42", "4G42"},                     // not hexadecimal
-      {"414", "414"},                       // odd length
-      {"41C2", "41C2"},                     // a value above 127
+      {"41420043", "AB"},  // ends at a zero
+      {"4G42", "4G42"},    // not hexadecimal
+      {"414", "414"},      // odd length
+      {"41C2", "41C2"},    // a value above 127
       {"", ""},
       {"WD-123 456", "WD-123 456"},
   };
@@ -166,7 +167,7 @@ TEST(FilterSerialTest, TrailingHexSpacesAreStripped) {
     std::string out;
   };
   const Case kCases[] = {
-      {"XYZ2020", true, "XYZ"}, {"2020", false, ""}, {"", false, ""},
+      {"XYZ2020", true, "XYZ"}, {"2020", false, ""},    {"", false, ""},
       {"X202", true, "X202"},   {"20X20", true, "20X"},
   };
   for (const Case& c : kCases) {

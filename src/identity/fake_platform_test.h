@@ -83,7 +83,8 @@ class FakeDeviceIo : public DeviceIo {
         throw std::runtime_error("device fault");
       }
       const uint8_t* p = static_cast<const uint8_t*>(in);
-      io->requests.push_back({path, code, std::vector<uint8_t>(p, p + (p ? in_size : 0)), out_size});
+      io->requests.push_back(
+          {path, code, std::vector<uint8_t>(p, p + (p ? in_size : 0)), out_size});
       Reply reply;
       auto r = io->responders[path].find(code);
       if (r != io->responders[path].end()) {
@@ -123,8 +124,10 @@ class FakeRegistry : public Registry {
     return v;
   }
   static RegValue Dword(const std::u16string& name, uint32_t value) {
-    return RegValue{name, kRegDword, {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                                      uint8_t(value >> 24)}};
+    return RegValue{
+        name,
+        kRegDword,
+        {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)}};
   }
   // Adds a subkey with its values below an existing or new parent.
   void Add(const std::u16string& parent, const std::u16string& name, std::vector<RegValue> values) {

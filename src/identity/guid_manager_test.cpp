@@ -49,8 +49,9 @@ TEST(GuidPublisherTest, AFaultGivesTheFallbackAndALaterCallTriesAgain) {
     EXPECT_EQ(ms, 55u);
     ++sleeps;
   };
-  EXPECT_STREQ(publisher.Get([]() -> std::string { throw std::runtime_error("fault"); }, count_sleep),
-               kFaultGuid);
+  EXPECT_STREQ(
+      publisher.Get([]() -> std::string { throw std::runtime_error("fault"); }, count_sleep),
+      kFaultGuid);
   EXPECT_EQ(sleeps, 0);
   // The busy flag stays set: the retry waits its 10 x 55 ms first.
   EXPECT_STREQ(publisher.Get([] { return std::string("later"); }, count_sleep), "later");

@@ -50,12 +50,12 @@ TEST(HardwareIdTest, CandidateDriveLetters) {
   };
   const Case kCases[] = {
       {"D:\\downloads\\setup.exe", {'C', 'D'}},
-      {"e:\\setup.exe", {'C', 'e'}},             // the letter keeps its case
+      {"e:\\setup.exe", {'C', 'e'}},  // the letter keeps its case
       {"C:\\setup.exe", {'C'}},
       {"c:\\temp\\setup.exe", {'C'}},
       {"\\\\server\\share\\setup.exe", {'C'}},  // a network path has no colon
-      {"setup.exe", {'C'}},                      // no backslash: "C:\"
-      {":\\odd\\setup.exe", {'C'}},              // a colon first names no letter
+      {"setup.exe", {'C'}},                     // no backslash: "C:\"
+      {":\\odd\\setup.exe", {'C'}},             // a colon first names no letter
       {"\\\\?\\F:\\setup.exe", {'C', 'F'}},
   };
   for (const Case& c : kCases) EXPECT_EQ(CandidateDriveLetters(c.path), c.letters) << c.path;
@@ -88,8 +88,7 @@ TEST(HardwareIdTest, FieldsInOrderWithTheirRules) {
 
   probes.disks['C'] = std::string(30, 'A') + " " + std::string(30, 'B') + "\xE9";
   std::string id = ComposeHardwareId(probes);
-  EXPECT_NE(id.find("-D_" + std::string(30, 'A') + std::string(10, 'B') + "-M_"),
-            std::string::npos)
+  EXPECT_NE(id.find("-D_" + std::string(30, 'A') + std::string(10, 'B') + "-M_"), std::string::npos)
       << id;
 
   // Hexadecimal of byte-swapped characters is decoded first.

@@ -33,8 +33,8 @@ class Device {
   virtual ~Device() = default;
   // DeviceIoControl: its BOOL result (1 on success), with the bytes
   // returned in *returned.
-  virtual int Control(uint32_t code, const void* in, uint32_t in_size, void* out,
-                      uint32_t out_size, uint32_t* returned) = 0;
+  virtual int Control(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+                      uint32_t* returned) = 0;
 };
 
 class DeviceIo {
@@ -76,7 +76,7 @@ class Registry {
 struct RawAdapter {
   std::u16string name;  // the system's adapter name (converted from the code page)
   std::vector<uint8_t> address;
-  uint32_t type = 0;    // adapter type or interface type: 6 Ethernet, 71 IEEE 802.11
+  uint32_t type = 0;  // adapter type or interface type: 6 Ethernet, 71 IEEE 802.11
 };
 
 class Adapters {

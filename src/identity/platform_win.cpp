@@ -2,12 +2,15 @@
 // to the OS-free decoding unchanged.
 #include "identity/platform_win.h"
 
-#include <winsock2.h>
+// The adapter header needs the system and socket headers before it.
 #include <windows.h>
+#include <winsock2.h>
+
 #include <iphlpapi.h>
+
+#include <cpuid.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <cpuid.h>
 
 #include <vector>
 
@@ -27,8 +30,8 @@ class SystemDevice : public Device {
   int Control(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
               uint32_t* returned) override {
     DWORD n = 0;
-    BOOL ok = ::DeviceIoControl(handle_.get(), code, const_cast<void*>(in), in_size, out,
-                                out_size, &n, nullptr);
+    BOOL ok = ::DeviceIoControl(handle_.get(), code, const_cast<void*>(in), in_size, out, out_size,
+                                &n, nullptr);
     *returned = n;
     return ok;
   }
@@ -79,8 +82,7 @@ std::u16string AnsiToU16(const std::string& text) {
 
 std::string U16ToAnsi(const std::u16string& text) {
   if (text.empty()) return {};
-  int n = ::WideCharToMultiByte(CP_ACP, 0, W(text), int(text.size()), nullptr, 0, nullptr,
-                                nullptr);
+  int n = ::WideCharToMultiByte(CP_ACP, 0, W(text), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string narrow(size_t(n > 0 ? n : 0), '\0');
   if (n > 0) {
     ::WideCharToMultiByte(CP_ACP, 0, W(text), int(text.size()), &narrow[0], n, nullptr, nullptr);
@@ -157,8 +159,8 @@ bool SystemRegistry::ReadText(const std::u16string& key, const std::u16string& n
   }
   wchar_t text[131] = {};
   DWORD size = 260, type = 0;
-  if (::RegQueryValueExW(k.get(), W(name), nullptr, &type, reinterpret_cast<BYTE*>(text),
-                         &size) != ERROR_SUCCESS ||
+  if (::RegQueryValueExW(k.get(), W(name), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) !=
+          ERROR_SUCCESS ||
       type != REG_SZ) {
     return false;
   }
@@ -173,8 +175,8 @@ bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& 
     return false;
   }
   DWORD data = 0, size = sizeof data, type = 0;
-  if (::RegQueryValueExW(k.get(), W(name), nullptr, &type, reinterpret_cast<BYTE*>(&data),
-                         &size) != ERROR_SUCCESS ||
+  if (::RegQueryValueExW(k.get(), W(name), nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+          ERROR_SUCCESS ||
       type != REG_DWORD) {
     return false;
   }

@@ -124,8 +124,8 @@ TEST(DiskSerialTest, SmartMediaKindComesFromWordZero) {
     uint16_t word0;
     int32_t kind;
   };
-  for (Case c : {Case{0x0040, kFixedMedia}, Case{0x0080, kRemovableMedia}, Case{0x00C0, kFixedMedia},
-                 Case{0x0000, 0}}) {
+  for (Case c : {Case{0x0040, kFixedMedia}, Case{0x0080, kRemovableMedia},
+                 Case{0x00C0, kFixedMedia}, Case{0x0000, 0}}) {
     FakeDeviceIo io;
     IdentifyData id;
     id.Word(0, c.word0).Text(10, 19, "SN");
@@ -186,7 +186,7 @@ void AddClassEntry(FakeRegistry* reg, const std::u16string& sub, const std::u16s
 TEST(AdapterAddressTest, ClassificationByCharacteristics) {
   FakeRegistry reg;
   AddClassEntry(&reg, u"0000", u"{AAAA}", 0x84);
-  AddClassEntry(&reg, u"0001", u"{BBBB}", 0x5);   // virtual wins over physical
+  AddClassEntry(&reg, u"0001", u"{BBBB}", 0x5);  // virtual wins over physical
   AddClassEntry(&reg, u"0002", u"{CCCC}", 0x2);
   reg.Add(kClass, u"0003", {FakeRegistry::Text(u"NetCfgInstanceId", u"{DDDD}")});
   EXPECT_EQ(ClassifyAdapter(reg, u"{aaaa}"), AdapterClass::kPhysical);  // case folded

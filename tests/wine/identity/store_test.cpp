@@ -95,8 +95,8 @@ class StoreScenarioTest : public ::testing::Test {
 
   std::string Compute(const Hardware& hw) {
     GuidManager manager(files_, Path(), std::make_unique<GivenValues>(hw.cpu),
-                        std::make_unique<GivenValues>(hw.disk), std::make_unique<GivenValues>(hw.mac),
-                        random_);
+                        std::make_unique<GivenValues>(hw.disk),
+                        std::make_unique<GivenValues>(hw.mac), random_);
     return manager.Compute();
   }
 
@@ -128,7 +128,9 @@ class StoreScenarioTest : public ::testing::Test {
     std::ofstream out(Narrow(path_), std::ios::binary | std::ios::app);
     out << text;
   }
-  bool Exists(const std::wstring& p) const { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+  bool Exists(const std::wstring& p) const {
+    return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
 
   SystemStoreFiles files_;
   FixedRandom random_;

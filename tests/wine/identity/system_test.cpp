@@ -53,9 +53,9 @@ TEST(SystemCollectorsTest, EveryValueIsAHash) {
   EXPECT_EQ(c.Collect(), 0);
   EXPECT_EQ(d.Collect(), 0);
   EXPECT_EQ(m.Collect(), 0);
-  for (const HardwareManagerBase* kind : {static_cast<HardwareManagerBase*>(&c),
-                                          static_cast<HardwareManagerBase*>(&d),
-                                          static_cast<HardwareManagerBase*>(&m)}) {
+  for (const HardwareManagerBase* kind :
+       {static_cast<HardwareManagerBase*>(&c), static_cast<HardwareManagerBase*>(&d),
+        static_cast<HardwareManagerBase*>(&m)}) {
     for (const std::string& v : kind->values()) EXPECT_TRUE(Matches(v, "[0-9a-f]{32}")) << v;
   }
   std::printf("values: processor %u, disk %u, adapter %u\n", unsigned(c.values().size()),
@@ -88,7 +88,8 @@ class ClassEntry {
  public:
   ClassEntry(const std::wstring& name, DWORD characteristics, const wchar_t* instance) {
     HKEY probe = nullptr;
-    made_class_ = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClassKey, 0, KEY_READ, &probe) != ERROR_SUCCESS;
+    made_class_ =
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClassKey, 0, KEY_READ, &probe) != ERROR_SUCCESS;
     if (probe) RegCloseKey(probe);
     sub_ = std::wstring(kClassKey) + L"\\9999";
     HKEY key = nullptr;
