@@ -62,7 +62,10 @@ bool ConfigStore::Load() {
   if (files_.Kind(path_) != PathKind::kFile) return false;
   {
     std::unique_ptr<StoreLockHold> lock = files_.Lock(path_);
-    if (!lock) return false;
+    if (!lock) {
+      unread_ = true;
+      return false;
+    }
     for (const auto& [section, entries] : files_.ReadRaw(path_)) {
       for (const std::string& entry : entries) {
         size_t eq = entry.find('=');
@@ -122,6 +125,9 @@ bool ConfigStore::Save() {
   // A directory in the file's place is not ours to clear away.
   if (kind == PathKind::kDirectory) return false;
   if (!dirty_ && kind == PathKind::kFile) return true;
+  // Writing a store whose file could not be read would replace what the
+  // file holds (a random-form GUID among it) with what this run saw.
+  if (unread_ && kind == PathKind::kFile) return false;
   if (!files_.MakeParentDirectories(path_)) return false;
   std::string checksum = StoreChecksum(sections_);
   if (!checksum.empty()) Write(kKeySection, kChecksumKey, checksum);

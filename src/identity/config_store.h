@@ -84,8 +84,9 @@ class ConfigStore {
   bool Write(const std::string& section, const std::string& key, const std::string& value);
   void WriteList(const std::string& section, const std::vector<std::string>& values);
   // True when the file was written or did not need to be; false when a
-  // directory stands at the path, the folder cannot be made, the lock is
-  // taken or the write failed (the old file is then kept).
+  // directory stands at the path, the file was there but could not be
+  // loaded for its lock, the folder cannot be made, the lock is taken or
+  // the write failed (the old file is then kept).
   bool Save();
 
   const StoreSections& sections() const { return sections_; }
@@ -96,6 +97,7 @@ class ConfigStore {
   StoreSections sections_;
   std::u16string path_;
   bool dirty_ = false;
+  bool unread_ = false;  // the file was there but locked when Load ran
 };
 
 }  // namespace pvx::guid

@@ -182,6 +182,27 @@ TEST(ConfigStoreTest, SaveGivesUpWithoutTouchingAnything) {
   EXPECT_EQ(dir.locks, 0);
 }
 
+TEST(ConfigStoreTest, AFileThatWasLockedAtLoadIsNotOverwritten) {
+  MemoryFiles files;
+  files.lock_free = false;
+  files.raw = {{"config4", {"config11=" + k32b}}};
+  ConfigStore store(files);
+  store.Open(u"C:\\conf.db");
+  files.lock_free = true;  // the other program is done by the time of saving
+  store.Write("config4", "config11", k32c);
+  EXPECT_FALSE(store.Save());
+  EXPECT_TRUE(files.replaced.empty());
+
+  MemoryFiles absent;  // nothing there to lose: a first run saves as usual
+  absent.kind = PathKind::kAbsent;
+  absent.lock_free = false;
+  ConfigStore first(absent);
+  first.Open(u"C:\\conf.db");
+  absent.lock_free = true;
+  first.Write("config4", "config11", k32c);
+  EXPECT_TRUE(first.Save());
+}
+
 TEST(StorePathTest, LockNameAndDirectoryLevels) {
   EXPECT_EQ(StoreLockName(u"C:\\users\\Public\\Documents\\Zorvi\\Common\\I18N\\conf.db"),
             u"Global\\Mutex_ZRVII18NGUID_conf.db");

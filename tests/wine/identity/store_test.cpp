@@ -292,9 +292,15 @@ TEST_F(StoreScenarioTest, ATakenLockStopsLoadAndSaveAfterFiveAttempts) {
   EXPECT_TRUE(store.sections().empty());
   store.Write("config4", "config11", std::string(32, '9'));
   EXPECT_FALSE(store.Save());
-  CloseHandle(held);
   EXPECT_GE(load_ms, 400u) << "five attempts 100 ms apart";
   EXPECT_LT(load_ms, 3000u);
+
+  // Locked while loading, free again when saving: the unread file stays.
+  ConfigStore late(files_);
+  late.Open(Path());
+  CloseHandle(held);
+  late.Write("config4", "config11", std::string(32, '9'));
+  EXPECT_FALSE(late.Save());
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(Compute(base_), guid) << "the lock is free again";
 }
