@@ -278,9 +278,9 @@ inline std::vector<uint8_t> Version(uint8_t device_map) {
 
 // A SENDCMDOUTPARAMS holding IDENTIFY data.
 inline std::vector<uint8_t> SmartReply(const IdentifyData& id, uint32_t buffer_size = 512) {
-  std::vector<uint8_t> b(16, 0);
+  std::vector<uint8_t> b(16 + id.bytes().size(), 0);
   PutU32(&b, 0, buffer_size);
-  b.insert(b.end(), id.bytes().begin(), id.bytes().end());
+  std::memcpy(b.data() + 16, id.bytes().data(), id.bytes().size());
   return b;
 }
 
