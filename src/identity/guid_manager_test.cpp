@@ -26,6 +26,50 @@ TEST(GuidTextTest, RandomAndDigestForms) {
   EXPECT_EQ(DigestGuid("", "d", ""), Md5Hex("dRST.FIN"));
 }
 
+// A file system that faults on every read and write.
+class FaultyFiles : public StoreFiles {
+ public:
+  PathKind Kind(const std::u16string&) override { return PathKind::kFile; }
+  std::unique_ptr<StoreLockHold> Lock(const std::u16string&) override {
+    return std::make_unique<StoreLockHold>();
+  }
+  std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
+      const std::u16string&) override {
+    throw std::runtime_error("read fault");
+  }
+  bool MakeParentDirectories(const std::u16string&) override { return true; }
+  bool Replace(const std::u16string&, const StoreSections&) override {
+    throw std::runtime_error("write fault");
+  }
+};
+
+class Given : public HardwareManagerBase {
+ public:
+  explicit Given(std::vector<std::string> v) : v_(std::move(v)) {}
+  int Collect() override {
+    values_ = v_;
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> v_;
+};
+
+class NoRandom : public RandomGuids {
+ public:
+  bool Create(GuidFields*) override { return false; }
+};
+
+TEST(GuidManagerTest, StoreFaultsDoNotStopTheGuid) {
+  FaultyFiles files;
+  NoRandom random;
+  std::string p = Md5Hex("p"), d = Md5Hex("d"), m = Md5Hex("m");
+  GuidManager manager(files, u"C:\\conf.db", std::make_unique<Given>(std::vector<std::string>{p}),
+                      std::make_unique<Given>(std::vector<std::string>{d}),
+                      std::make_unique<Given>(std::vector<std::string>{m}), random);
+  EXPECT_EQ(manager.Compute(), DigestGuid(p, d, m));
+}
+
 void NoSleep(uint32_t) {}
 
 TEST(GuidPublisherTest, ComputesOnceAndHandsOutTheSameText) {
