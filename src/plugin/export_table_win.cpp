@@ -22,6 +22,7 @@
 #include "env/env_exports_win.h"
 
 // identity/: the machine identifier.
+#include "identity/identity_exports_win.h"
 
 #define PVX_EXPORT(name, work)                                            \
   extern "C" __declspec(dllexport) void __cdecl name(PVX_EXPORT_PARAMS) { \
@@ -76,3 +77,5 @@ PVX_EXPORT(GetSystemUILang, pvx::env::GetSystemUILang)
 PVX_EXPORT(GetLocalUniqString, pvx::env::GetLocalUniqString)
 
 // ---- identity/ ----
+// identity/identity_exports_win.cpp
+PVX_EXPORT(GetUserId, pvx::guid::GetUserId)

@@ -1,0 +1,139 @@
+// The identity store's load, checksum and save rules.
+#include "identity/config_store.h"
+
+#include "identity/md5.h"
+
+namespace pvx::guid {
+
+namespace {
+
+const char kKeySection[] = "config4";
+const char kChecksumKey[] = "config15";
+constexpr size_t kValueLength = 32;
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+}  // namespace
+
+std::u16string StoreLockName(const std::u16string& path) {
+  size_t cut = path.find_last_of(u"\\/");
+  std::u16string name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+  return u"Global\\Mutex_ZRVII18NGUID_" + name;
+}
+
+std::vector<std::u16string> ParentDirectoryLevels(const std::u16string& path) {
+  std::vector<std::u16string> levels;
+  size_t cut = path.find_last_of(u"\\/");
+  if (cut == std::u16string::npos) return levels;
+  std::u16string dir = path.substr(0, cut);
+  if (dir.size() < 3 || dir[1] != u':') return levels;
+  for (size_t i = 3; i < dir.size(); ++i) {
+    if (IsSeparator(dir[i]) && !IsSeparator(dir[i - 1])) levels.push_back(dir.substr(0, i));
+  }
+  if (!IsSeparator(dir.back())) levels.push_back(dir);
+  return levels;
+}
+
+std::string StoreChecksum(const StoreSections& sections) {
+  std::string all;
+  for (const auto& [section, entries] : sections) {
+    for (const auto& [key, value] : entries) {
+      if (key != kChecksumKey) all += value;
+    }
+  }
+  if (all.empty()) return {};
+  for (size_t i = 0; i < all.size(); ++i) {
+    all[i] = char(uint8_t(all[i]) ^ kStoreChecksumMask[i % kStoreChecksumMask.size()]);
+  }
+  return Md5Hex(all);
+}
+
+bool ConfigStore::Open(const std::u16string& path) {
+  path_ = path;
+  try {
+    Load();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ConfigStore::Load() {
+  if (files_.Kind(path_) != PathKind::kFile) return false;
+  {
+    std::unique_ptr<StoreLockHold> lock = files_.Lock(path_);
+    if (!lock) {
+      unread_ = true;
+      return false;
+    }
+    for (const auto& [section, entries] : files_.ReadRaw(path_)) {
+      for (const std::string& entry : entries) {
+        size_t eq = entry.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = entry.substr(eq + 1);
+        if (value.size() != kValueLength) continue;
+        sections_[section][entry.substr(0, eq)] = value;
+      }
+    }
+  }
+  std::string checksum = StoreChecksum(sections_);
+  if (checksum.empty()) return true;
+  std::string stored = Read(kKeySection, kChecksumKey);
+  if (stored.empty()) {
+    Write(kKeySection, kChecksumKey, checksum);
+  } else if (stored != checksum) {
+    sections_.clear();  // edited or damaged: nothing in it can be trusted
+  }
+  return true;
+}
+
+std::string ConfigStore::Read(const std::string& section, const std::string& key) const {
+  auto s = sections_.find(section);
+  if (s == sections_.end()) return {};
+  auto k = s->second.find(key);
+  return k == s->second.end() ? std::string() : k->second;
+}
+
+std::vector<std::string> ConfigStore::ReadList(const std::string& section) const {
+  std::vector<std::string> values;
+  auto s = sections_.find(section);
+  if (s == sections_.end()) return values;
+  for (const auto& [key, value] : s->second) values.push_back(value);
+  return values;
+}
+
+bool ConfigStore::Write(const std::string& section, const std::string& key,
+                        const std::string& value) {
+  sections_[section][key] = value;
+  dirty_ = true;
+  return true;
+}
+
+void ConfigStore::WriteList(const std::string& section, const std::vector<std::string>& values) {
+  auto& entries = sections_[section];
+  entries.clear();
+  char key = 'a';
+  for (const std::string& value : values) {
+    entries[std::string(1, key)] = value;
+    key = char(key + 1);
+  }
+  dirty_ = true;
+}
+
+bool ConfigStore::Save() {
+  PathKind kind = files_.Kind(path_);
+  // A directory in the file's place is not ours to clear away.
+  if (kind == PathKind::kDirectory) return false;
+  if (!dirty_ && kind == PathKind::kFile) return true;
+  // Writing a store whose file could not be read would replace what the
+  // file holds (a random-form GUID among it) with what this run saw.
+  if (unread_ && kind == PathKind::kFile) return false;
+  if (!files_.MakeParentDirectories(path_)) return false;
+  std::string checksum = StoreChecksum(sections_);
+  if (!checksum.empty()) Write(kKeySection, kChecksumKey, checksum);
+  std::unique_ptr<StoreLockHold> lock = files_.Lock(path_);
+  if (!lock) return false;
+  return files_.Replace(path_, sections_);
+}
+
+}  // namespace pvx::guid

@@ -1,0 +1,54 @@
+// The readable hardware identifier C_<processor>-D_<disk>-M_<adapter>-
+// V_<volume>, percent-encoded, and the two builders the GetUserId export
+// fills its buffers with. OS-free over the probes.
+//
+// Error convention: builders return a status (0 written, 1 buffer missing
+// or too small with the needed capacity set, 2 nothing composed); the
+// composition itself cannot fail, missing facts read as "0".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pvx::guid {
+
+// The four facts and the program path the identifier is composed from.
+class HardwareIdProbes {
+ public:
+  virtual ~HardwareIdProbes() = default;
+  virtual bool ProcessorSerial(std::string* out) = 0;
+  virtual bool DiskSerial(char letter, std::string* out) = 0;
+  virtual bool VolumeSerial(char letter, std::string* out) = 0;
+  virtual bool AdapterAddress(std::string* out) = 0;
+  // The main executable's path, narrow, at most 1024 bytes.
+  virtual std::string ModulePath() = 0;
+};
+
+// "C", then the drive letter of the program's folder unless it is C or c
+// or the path has none.
+std::vector<char> CandidateDriveLetters(const std::string& module_path);
+
+// Every space removed; "0" when nothing is left.
+std::string NormalizeField(std::string field);
+
+// Letters, digits and "-_.~" kept, space as "+", other bytes as "%XX".
+std::string EscapeIdentifier(const std::string& text);
+
+// The composed and percent-encoded identifier (ASCII only).
+std::string ComposeHardwareId(HardwareIdProbes& probes);
+
+// Writes the identifier into `buffer` (the rest zeroed) when `*capacity`
+// exceeds its length; otherwise sets the needed capacity (length + 1025)
+// and returns 1.
+int BuildHardwareId(HardwareIdProbes& probes, char16_t* buffer, uint32_t* capacity);
+
+// Converts `source()`'s text with `to_wide` into `buffer` when `*capacity`
+// exceeds the converted length; otherwise (or with no buffer) sets
+// *capacity to the text's length + 1 and returns 1.
+int GetMachineGuid(const std::function<std::string()>& source,
+                   const std::function<std::u16string(const std::string&)>& to_wide,
+                   char16_t* buffer, uint32_t* capacity);
+
+}  // namespace pvx::guid

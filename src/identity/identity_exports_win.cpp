@@ -1,0 +1,56 @@
+// GetUserId and the process-wide machine GUID over the real system.
+#include "identity/identity_exports_win.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "identity/collectors.h"
+#include "identity/guid_manager.h"
+#include "identity/hardware_id.h"
+#include "identity/platform_win.h"
+
+namespace pvx::guid {
+
+namespace {
+
+std::string ComputeOnThisMachine() {
+  SystemStoreFiles files;
+  SystemCpu cpu;
+  SystemDeviceIo io;
+  SystemAdapters adapters;
+  SystemRegistry registry;
+  SystemRandomGuids random;
+  GuidManager manager(files, SystemStorePath(), std::make_unique<CpuImpl>(cpu),
+                      std::make_unique<DiskImpl>(io), std::make_unique<MacImpl>(adapters, registry),
+                      random);
+  return manager.Compute();
+}
+
+}  // namespace
+
+const char* MachineGuid() {
+  // Never freed: callers keep the text for the life of the process.
+  static GuidPublisher* publisher = new GuidPublisher;
+  return publisher->Get(&ComputeOnThisMachine, [](uint32_t ms) { ::Sleep(ms); });
+}
+
+void GetUserId(plugin::Call& call) {
+  call.Pop(plugin::kTextCapacity);  // taken off the stack, not used
+
+  SystemProbes probes;
+  std::vector<char16_t> id(1024, u'\0');
+  uint32_t id_capacity = 1024;
+  BuildHardwareId(probes, id.data(), &id_capacity);
+  call.Push(std::u16string_view(id.data()));
+
+  auto source = [] { return std::string(MachineGuid()); };
+  uint32_t capacity = 2048;
+  GetMachineGuid(source, &AnsiToU16, nullptr, &capacity);
+  std::vector<char16_t> guid(capacity, u'\0');
+  std::u16string text;
+  if (GetMachineGuid(source, &AnsiToU16, guid.data(), &capacity) == 0) text = guid.data();
+  call.Push(text);
+}
+
+}  // namespace pvx::guid

@@ -1,0 +1,16 @@
+// Export GetUserId: pops one unused argument (260 units), pushes the
+// hardware identifier and then the machine GUID, so the GUID is popped
+// first. Either is an empty text when it could not be obtained.
+#pragma once
+
+#include "plugin/frame_win.h"
+
+namespace pvx::guid {
+
+void GetUserId(plugin::Call& call);
+
+// The machine GUID of this machine, computed at most once per process
+// (kFaultGuid while computations fault); valid for the life of the process.
+const char* MachineGuid();
+
+}  // namespace pvx::guid

@@ -1,0 +1,356 @@
+// Win32 glue of the identity library: each call hands the system's reply
+// to the OS-free decoding unchanged.
+#include "identity/platform_win.h"
+
+// The adapter header needs the system and socket headers before it.
+#include <windows.h>
+#include <winsock2.h>
+
+#include <iphlpapi.h>
+
+#include <cpuid.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "base/unique_win.h"
+#include "base/wide_win.h"
+#include "identity/probes.h"
+
+namespace pvx::guid {
+
+namespace {
+
+const wchar_t* W(const std::u16string& s) { return AsWide(s.c_str()); }
+
+class SystemDevice : public Device {
+ public:
+  explicit SystemDevice(HANDLE handle) : handle_(handle) {}
+  int Control(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+              uint32_t* returned) override {
+    DWORD n = 0;
+    BOOL ok = ::DeviceIoControl(handle_.get(), code, const_cast<void*>(in), in_size, out, out_size,
+                                &n, nullptr);
+    *returned = n;
+    return ok;
+  }
+
+ private:
+  ScopedFile handle_;
+};
+
+class MutexHold : public StoreLockHold {
+ public:
+  explicit MutexHold(HANDLE mutex) : mutex_(mutex) {}
+
+ private:
+  // Closing the handle is the only release: the mutex goes with its last
+  // handle, as every program sharing the store expects.
+  ScopedHandle mutex_;
+};
+
+struct GlobalBlockTraits {
+  using Type = HGLOBAL;
+  static Type Empty() { return nullptr; }
+  static void Close(Type p) { ::GlobalFree(p); }
+};
+using ScopedGlobal = Unique<GlobalBlockTraits>;
+
+// A zero-terminated list of zero-terminated texts.
+std::vector<std::u16string> SplitZeroList(const wchar_t* list, size_t capacity) {
+  std::vector<std::u16string> items;
+  size_t i = 0;
+  while (i < capacity && list[i] != 0) {
+    size_t start = i;
+    while (i < capacity && list[i] != 0) ++i;
+    items.push_back(ToU16(std::wstring_view(list + start, i - start)));
+    ++i;
+  }
+  return items;
+}
+
+}  // namespace
+
+std::u16string AnsiToU16(const std::string& text) {
+  if (text.empty()) return {};
+  int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], n);
+  return ToU16(wide);
+}
+
+std::string U16ToAnsi(const std::u16string& text) {
+  if (text.empty()) return {};
+  int n = ::WideCharToMultiByte(CP_ACP, 0, W(text), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    ::WideCharToMultiByte(CP_ACP, 0, W(text), int(text.size()), &narrow[0], n, nullptr, nullptr);
+  }
+  return narrow;
+}
+
+bool SystemCpu::Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
+  // Every processor this 32-bit program runs on has CPUID.
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  __cpuid_count(leaf, subleaf, a, b, c, d);
+  regs[0] = a;
+  regs[1] = b;
+  regs[2] = c;
+  regs[3] = d;
+  return true;
+}
+
+std::unique_ptr<Device> SystemDeviceIo::Open(const std::u16string& path, uint32_t access,
+                                             uint32_t share) {
+  HANDLE h = ::CreateFileW(W(path), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<SystemDevice>(h);
+}
+
+bool SystemRegistry::SubKeys(const std::u16string& key, std::vector<std::u16string>* names) {
+  ScopedRegKey k;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_ENUMERATE_SUB_KEYS, k.put()) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  names->clear();
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[261];
+    DWORD length = 261;
+    LONG r = ::RegEnumKeyExW(k.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_MORE_DATA) continue;  // a name longer than 260 characters
+    if (r != ERROR_SUCCESS) break;
+    names->push_back(ToU16(std::wstring_view(name, length)));
+  }
+  return true;
+}
+
+bool SystemRegistry::Values(const std::u16string& key, std::vector<RegValue>* values) {
+  ScopedRegKey k;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD max_name = 0, max_data = 0;
+  ::RegQueryInfoKeyW(k.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     &max_name, &max_data, nullptr, nullptr);
+  values->clear();
+  std::vector<wchar_t> name(max_name + 2);
+  std::vector<uint8_t> data(max_data + 2);
+  for (DWORD i = 0;; ++i) {
+    DWORD name_length = DWORD(name.size()), data_size = DWORD(data.size()), type = 0;
+    LONG r = ::RegEnumValueW(k.get(), i, name.data(), &name_length, nullptr, &type, data.data(),
+                             &data_size);
+    if (r != ERROR_SUCCESS) break;
+    RegValue v;
+    v.name = ToU16(std::wstring_view(name.data(), name_length));
+    v.type = type;
+    v.data.assign(data.begin(), data.begin() + data_size);
+    values->push_back(std::move(v));
+  }
+  return true;
+}
+
+bool SystemRegistry::ReadText(const std::u16string& key, const std::u16string& name,
+                              std::u16string* value) {
+  ScopedRegKey k;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_READ, k.put()) != ERROR_SUCCESS) {
+    return false;
+  }
+  wchar_t text[131] = {};
+  DWORD size = 260, type = 0;
+  if (::RegQueryValueExW(k.get(), W(name), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
+    return false;
+  }
+  *value = AsU16(text);
+  return true;
+}
+
+bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& name,
+                               uint32_t* value) {
+  ScopedRegKey k;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_READ, k.put()) != ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD data = 0, size = sizeof data, type = 0;
+  if (::RegQueryValueExW(k.get(), W(name), nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD) {
+    return false;
+  }
+  *value = data;
+  return true;
+}
+
+bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
+  ULONG size = 0;
+  if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW) return false;
+  ScopedGlobal block(::GlobalAlloc(GPTR, size));
+  if (!block) return false;
+  auto* info = static_cast<IP_ADAPTER_INFO*>(block.get());
+  if (::GetAdaptersInfo(info, &size) != ERROR_SUCCESS) return false;
+  adapters->clear();
+  for (IP_ADAPTER_INFO* a = info; a != nullptr; a = a->Next) {
+    RawAdapter raw;
+    raw.name = AnsiToU16(a->AdapterName);
+    UINT length = a->AddressLength < MAX_ADAPTER_ADDRESS_LENGTH ? a->AddressLength
+                                                                : MAX_ADAPTER_ADDRESS_LENGTH;
+    raw.address.assign(a->Address, a->Address + length);
+    raw.type = a->Type;
+    adapters->push_back(std::move(raw));
+  }
+  return true;
+}
+
+bool SystemAdapters::AddressList(std::vector<RawAdapter>* adapters) {
+  ULONG size = 0;
+  if (::GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, &size) != ERROR_BUFFER_OVERFLOW) {
+    return false;
+  }
+  std::vector<uint8_t> buffer(size);
+  auto* list = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+  if (::GetAdaptersAddresses(AF_INET, 0, nullptr, list, &size) != ERROR_SUCCESS) return false;
+  adapters->clear();
+  for (IP_ADAPTER_ADDRESSES* a = list; a != nullptr; a = a->Next) {
+    RawAdapter raw;
+    raw.name = AnsiToU16(a->AdapterName ? a->AdapterName : "");
+    ULONG length = a->PhysicalAddressLength < MAX_ADAPTER_ADDRESS_LENGTH
+                       ? a->PhysicalAddressLength
+                       : MAX_ADAPTER_ADDRESS_LENGTH;
+    raw.address.assign(a->PhysicalAddress, a->PhysicalAddress + length);
+    raw.type = a->IfType;
+    adapters->push_back(std::move(raw));
+  }
+  return true;
+}
+
+bool SystemVolumes::Serial(const std::string& root, uint32_t* serial) {
+  DWORD number = 0, flags = 0;
+  char file_system[32] = {};
+  if (!::GetVolumeInformationA(root.c_str(), nullptr, 0, &number, nullptr, &flags, file_system,
+                               sizeof file_system)) {
+    return false;
+  }
+  *serial = number;
+  return true;
+}
+
+bool SystemRandomGuids::Create(GuidFields* guid) {
+  GUID g;
+  if (::CoCreateGuid(&g) != S_OK) return false;
+  guid->data1 = g.Data1;
+  guid->data2 = g.Data2;
+  guid->data3 = g.Data3;
+  for (int i = 0; i < 8; ++i) guid->data4[i] = g.Data4[i];
+  return true;
+}
+
+PathKind SystemStoreFiles::Kind(const std::u16string& path) {
+  DWORD attributes = ::GetFileAttributesW(W(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kAbsent;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kFile;
+}
+
+std::unique_ptr<StoreLockHold> SystemStoreFiles::Lock(const std::u16string& path) {
+  std::u16string name = StoreLockName(path);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, W(name));
+    if (mutex != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return std::make_unique<MutexHold>(mutex);
+    }
+    if (mutex != nullptr) ::CloseHandle(mutex);
+    ::Sleep(100);
+  }
+  return nullptr;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> SystemStoreFiles::ReadRaw(
+    const std::u16string& path) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+  wchar_t names[260] = {};
+  DWORD n = ::GetPrivateProfileSectionNamesW(names, 260, W(path));
+  for (const std::u16string& name : SplitZeroList(names, n + 1 < 260 ? n + 1 : 260)) {
+    std::vector<wchar_t> entries(4096, L'\0');
+    DWORD m = ::GetPrivateProfileSectionW(W(name), entries.data(), 4096, W(path));
+    std::vector<std::string> lines;
+    for (const std::u16string& entry : SplitZeroList(entries.data(), m + 1 < 4096 ? m + 1 : 4096)) {
+      lines.push_back(U16ToAnsi(entry));
+    }
+    sections.emplace_back(U16ToAnsi(name), std::move(lines));
+  }
+  return sections;
+}
+
+bool SystemStoreFiles::MakeParentDirectories(const std::u16string& path) {
+  size_t cut = path.find_last_of(u"\\/");
+  if (cut != std::u16string::npos && Kind(path.substr(0, cut)) == PathKind::kDirectory) {
+    return true;
+  }
+  std::vector<std::u16string> levels = ParentDirectoryLevels(path);
+  if (levels.empty()) return false;
+  for (const std::u16string& level : levels) {
+    if (!::CreateDirectoryW(W(level), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SystemStoreFiles::Replace(const std::u16string& path, const StoreSections& sections) {
+  std::u16string fresh = path + u".new";
+  PathKind fresh_kind = Kind(fresh);
+  if (fresh_kind == PathKind::kDirectory) return false;
+  if (fresh_kind == PathKind::kFile && !::DeleteFileW(W(fresh))) return false;
+  bool wrote = false;
+  for (const auto& [section, entries] : sections) {
+    std::u16string s = AnsiToU16(section);
+    for (const auto& [key, value] : entries) {
+      if (!::WritePrivateProfileStringW(W(s), W(AnsiToU16(key)), W(AnsiToU16(value)), W(fresh))) {
+        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(fresh));
+        ::DeleteFileW(W(fresh));
+        return false;
+      }
+      wrote = true;
+    }
+  }
+  if (!wrote) {
+    // An empty store is no file at all, as it has always been.
+    return Kind(path) != PathKind::kFile || ::DeleteFileW(W(path));
+  }
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(fresh));  // flush to disk
+  if (!::MoveFileExW(W(fresh), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(W(fresh));
+    return false;
+  }
+  return true;
+}
+
+bool SystemProbes::ProcessorSerial(std::string* out) { return guid::ProcessorSerial(cpu_, out); }
+
+bool SystemProbes::DiskSerial(char letter, std::string* out) {
+  return guid::DiskSerial(io_, char16_t(static_cast<unsigned char>(letter)), out);
+}
+
+bool SystemProbes::VolumeSerial(char letter, std::string* out) {
+  return guid::VolumeSerial(volumes_, letter, out);
+}
+
+bool SystemProbes::AdapterAddress(std::string* out) {
+  return guid::AdapterAddress(adapters_, registry_, out);
+}
+
+std::string SystemProbes::ModulePath() {
+  char path[1024] = {};
+  DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::string(path, n < sizeof path ? n : sizeof path - 1);
+}
+
+std::u16string SystemStorePath() {
+  wchar_t folder[MAX_PATH] = {};
+  if (!::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_DOCUMENTS, TRUE)) folder[0] = 0;
+  return ToU16(folder) + kStoreRelativePath;
+}
+
+}  // namespace pvx::guid

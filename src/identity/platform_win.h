@@ -1,0 +1,90 @@
+// The real system under the identity library: CPUID, disk devices, the
+// registry, the adapter lists, volumes, CoCreateGuid, the store file
+// through the profile functions and its named mutex, and the probes of the
+// hardware identifier over them.
+//
+// Error convention: as the interfaces they implement; nothing throws.
+#pragma once
+
+#include <string>
+
+#include "identity/config_store.h"
+#include "identity/hardware_id.h"
+#include "identity/platform.h"
+
+namespace pvx::guid {
+
+class SystemCpu : public Cpu {
+ public:
+  bool Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) override;
+};
+
+class SystemDeviceIo : public DeviceIo {
+ public:
+  std::unique_ptr<Device> Open(const std::u16string& path, uint32_t access,
+                               uint32_t share) override;
+};
+
+class SystemRegistry : public Registry {
+ public:
+  bool SubKeys(const std::u16string& key, std::vector<std::u16string>* names) override;
+  bool Values(const std::u16string& key, std::vector<RegValue>* values) override;
+  bool ReadText(const std::u16string& key, const std::u16string& name,
+                std::u16string* value) override;
+  bool ReadDword(const std::u16string& key, const std::u16string& name, uint32_t* value) override;
+};
+
+class SystemAdapters : public Adapters {
+ public:
+  bool InfoList(std::vector<RawAdapter>* adapters) override;
+  bool AddressList(std::vector<RawAdapter>* adapters) override;
+};
+
+class SystemVolumes : public Volumes {
+ public:
+  bool Serial(const std::string& root, uint32_t* serial) override;
+};
+
+class SystemRandomGuids : public RandomGuids {
+ public:
+  bool Create(GuidFields* guid) override;
+};
+
+// The store file through GetPrivateProfileSection(Names)W and
+// WritePrivateProfileStringW; the lock is the named mutex of StoreLockName.
+class SystemStoreFiles : public StoreFiles {
+ public:
+  PathKind Kind(const std::u16string& path) override;
+  std::unique_ptr<StoreLockHold> Lock(const std::u16string& path) override;
+  std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
+      const std::u16string& path) override;
+  bool MakeParentDirectories(const std::u16string& path) override;
+  bool Replace(const std::u16string& path, const StoreSections& sections) override;
+};
+
+// The hardware identifier's probes on this machine.
+class SystemProbes : public HardwareIdProbes {
+ public:
+  bool ProcessorSerial(std::string* out) override;
+  bool DiskSerial(char letter, std::string* out) override;
+  bool VolumeSerial(char letter, std::string* out) override;
+  bool AdapterAddress(std::string* out) override;
+  std::string ModulePath() override;
+
+ private:
+  SystemCpu cpu_;
+  SystemDeviceIo io_;
+  SystemRegistry registry_;
+  SystemAdapters adapters_;
+  SystemVolumes volumes_;
+};
+
+// The all-users documents folder (created if needed) followed by the
+// store's relative path; just the relative path when the folder is unknown.
+std::u16string SystemStorePath();
+
+// System code page conversions.
+std::u16string AnsiToU16(const std::string& text);
+std::string U16ToAnsi(const std::u16string& text);
+
+}  // namespace pvx::guid

@@ -1,0 +1,309 @@
+// The identity store's scenarios over the real profile functions and the
+// real named mutex, with the hardware facts given exactly through the
+// collectors' seam and the store in a folder of its own.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "identity/collectors.h"
+#include "identity/config_store.h"
+#include "identity/guid_manager.h"
+#include "identity/md5.h"
+#include "identity/platform_win.h"
+
+namespace pvx::guid {
+namespace {
+
+using List = std::vector<std::string>;
+
+// A collector whose current values are given.
+class GivenValues : public HardwareManagerBase {
+ public:
+  explicit GivenValues(List values) : given_(std::move(values)) {}
+  int Collect() override {
+    values_ = given_;
+    std::sort(values_.begin(), values_.end());
+    return 0;
+  }
+
+ private:
+  List given_;
+};
+
+class FixedRandom : public RandomGuids {
+ public:
+  bool ok = true;
+  GuidFields fields;
+  bool Create(GuidFields* guid) override {
+    *guid = fields;
+    return ok;
+  }
+};
+
+struct Hardware {
+  List cpu, disk, mac;
+};
+
+// Realistic values: hashes of names, so their order is not their names'.
+std::string V(const char* name) { return Md5Hex(name); }
+std::string Smallest(List l) { return *std::min_element(l.begin(), l.end()); }
+
+// The test folders are ASCII.
+std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+void RemoveTree(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+class StoreScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    folder_ = std::wstring(temp) + L"pvx_identity_store\\" + std::wstring(name.begin(), name.end());
+    RemoveTree(folder_);
+    path_ = folder_ + L"\\nested\\conf.db";  // the folders are made by Save
+    random_.fields.data1 = 0x0A1B2C3D;
+    random_.fields.data2 = 0x4E5F;
+    random_.fields.data3 = 0xABCD;
+  }
+  void TearDown() override { RemoveTree(folder_); }
+
+  std::u16string Path() const { return std::u16string(path_.begin(), path_.end()); }
+
+  std::string Compute(const Hardware& hw) {
+    GuidManager manager(files_, Path(), std::make_unique<GivenValues>(hw.cpu),
+                        std::make_unique<GivenValues>(hw.disk),
+                        std::make_unique<GivenValues>(hw.mac), random_);
+    return manager.Compute();
+  }
+
+  // What the file says, read independently with the narrow profile function.
+  std::string Stored(const char* section, const char* key) const {
+    char value[256] = {};
+    std::string path(path_.begin(), path_.end());
+    GetPrivateProfileStringA(section, key, "", value, sizeof value, path.c_str());
+    return value;
+  }
+  List StoredList(const char* section) const {
+    List values;
+    for (char key = 'a';; ++key) {
+      std::string v = Stored(section, std::string(1, key).c_str());
+      if (v.empty()) return values;
+      values.push_back(v);
+    }
+  }
+  void Edit(const char* section, const char* key, const char* value) {
+    std::string path(path_.begin(), path_.end());
+    ASSERT_TRUE(WritePrivateProfileStringA(section, key, value, path.c_str()));
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+  }
+  std::string Bytes() const {
+    std::ifstream in(Narrow(path_), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void Append(const std::string& text) {
+    std::ofstream out(Narrow(path_), std::ios::binary | std::ios::app);
+    out << text;
+  }
+  bool Exists(const std::wstring& p) const {
+    return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  SystemStoreFiles files_;
+  FixedRandom random_;
+  std::wstring folder_, path_;
+
+  const Hardware base_{{V("cpu brand"), V("cpu serial")}, {V("disk 1")}, {V("nic 1")}};
+};
+
+TEST_F(StoreScenarioTest, FirstRunWritesEveryListAndTheDigest) {
+  std::string guid = Compute(base_);
+  std::string p = Smallest(base_.cpu), d = V("disk 1"), m = V("nic 1");
+  EXPECT_EQ(guid, Md5Hex(p + d + m + "RST.FIN"));
+  List cpu_sorted = base_.cpu;
+  std::sort(cpu_sorted.begin(), cpu_sorted.end());
+  EXPECT_EQ(StoredList("config1"), cpu_sorted);
+  EXPECT_EQ(StoredList("config2"), List{d});
+  EXPECT_EQ(StoredList("config3"), List{m});
+  EXPECT_EQ(Stored("config4", "config11"), guid);
+  EXPECT_EQ(Stored("config4", "config12"), m);
+  EXPECT_EQ(Stored("config4", "config13"), p);
+  EXPECT_EQ(Stored("config4", "config14"), d);
+  ConfigStore reread(files_);
+  reread.Open(Path());
+  EXPECT_EQ(Stored("config4", "config15"), StoreChecksum(reread.sections()));
+  EXPECT_FALSE(Exists(path_ + L".new")) << "nothing is left beside the store";
+}
+
+TEST_F(StoreScenarioTest, AnUnchangedSecondRunLeavesTheFileAlone) {
+  std::string guid = Compute(base_);
+  Append("; a line the profile functions would not write back\r\n");
+  std::string before = Bytes();
+  EXPECT_EQ(Compute(base_), guid);
+  EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(StoreScenarioTest, AnAddedAdapterGrowsTheListAndKeepsTheGuid) {
+  std::string guid = Compute(base_);
+  Hardware more = base_;
+  more.mac.push_back(V("nic 2"));
+  EXPECT_EQ(Compute(more), guid);
+  List macs = more.mac;
+  std::sort(macs.begin(), macs.end());
+  EXPECT_EQ(StoredList("config3"), macs);
+  EXPECT_EQ(Stored("config4", "config12"), V("nic 1")) << "the chosen adapter stays";
+}
+
+TEST_F(StoreScenarioTest, AReplacedDiskRecomputesAndKeepsTheOldDisk) {
+  std::string guid = Compute(base_);
+  Hardware replaced = base_;
+  replaced.disk = {V("disk 2")};
+  std::string again = Compute(replaced);
+  EXPECT_NE(again, guid);
+  EXPECT_EQ(again, Md5Hex(Smallest(base_.cpu) + V("disk 2") + V("nic 1") + "RST.FIN"));
+  List disks = {V("disk 1"), V("disk 2")};
+  std::sort(disks.begin(), disks.end());
+  EXPECT_EQ(StoredList("config2"), disks);
+  EXPECT_EQ(Stored("config4", "config11"), again);
+}
+
+TEST_F(StoreScenarioTest, ProcessorAndAdapterBothReplacedRecomputeOnlyOneDoesNot) {
+  std::string guid = Compute(base_);
+  Hardware cpu_only = base_;
+  cpu_only.cpu = {V("new cpu")};
+  EXPECT_EQ(Compute(cpu_only), guid);
+  Hardware mac_only = base_;
+  mac_only.mac = {V("new nic")};
+  EXPECT_EQ(Compute(mac_only), guid);
+
+  Hardware both = base_;
+  both.cpu = {V("newer cpu")};
+  both.mac = {V("newer nic")};
+  EXPECT_EQ(Compute(both), Md5Hex(V("newer cpu") + V("disk 1") + V("newer nic") + "RST.FIN"));
+}
+
+TEST_F(StoreScenarioTest, NoDiskAndNoAdapterGiveARandomGuidThatIsKept) {
+  Hardware cpu_only{{V("cpu brand")}, {}, {}};
+  std::string guid = Compute(cpu_only);
+  EXPECT_EQ(guid, "0A1B2C3D4E5Fabcd0000000000000000");
+  random_.fields.data1 = 0x11111111;
+  EXPECT_EQ(Compute(cpu_only), guid);
+  EXPECT_EQ(Stored("config4", "config11"), guid);
+}
+
+TEST_F(StoreScenarioTest, AnEmptyStoredGuidCountsAsMissing) {
+  Hardware cpu_only{{V("cpu brand")}, {}, {}};
+  random_.ok = false;
+  EXPECT_EQ(Compute(cpu_only), "");
+  EXPECT_EQ(Stored("config4", "config11"), "");
+  random_.ok = true;
+  EXPECT_EQ(Compute(cpu_only), "0A1B2C3D4E5Fabcd0000000000000000");
+  EXPECT_EQ(Stored("config4", "config11"), "0A1B2C3D4E5Fabcd0000000000000000");
+}
+
+TEST_F(StoreScenarioTest, AHandEditedValueRebuildsTheFileFromTheHardware) {
+  Compute(base_);
+  Hardware moved = base_;
+  moved.disk = {V("disk 2")};
+  Compute(moved);  // config2 now lists both disks
+  Edit("config3", "a", V("forged nic").c_str());
+  Hardware now{{V("cpu brand")}, {V("disk 2")}, {V("nic 1")}};
+  std::string guid = Compute(now);
+  EXPECT_EQ(guid, Md5Hex(V("cpu brand") + V("disk 2") + V("nic 1") + "RST.FIN"));
+  EXPECT_EQ(StoredList("config1"), List{V("cpu brand")});
+  EXPECT_EQ(StoredList("config2"), List{V("disk 2")}) << "the old disk went with the edited file";
+  EXPECT_EQ(StoredList("config3"), List{V("nic 1")});
+}
+
+TEST_F(StoreScenarioTest, TwoCallsInOneProcessGiveOneGuidAndTouchTheFileOnce) {
+  GuidPublisher publisher;
+  int computed = 0;
+  auto compute = [&] {
+    ++computed;
+    return Compute(base_);
+  };
+  auto sleep = [](uint32_t ms) { Sleep(ms); };
+  std::string first = publisher.Get(compute, sleep);
+  Edit("config4", "config11", std::string(32, 'f').c_str());
+  std::string changed = Bytes();
+  EXPECT_EQ(std::string(publisher.Get(compute, sleep)), first);
+  EXPECT_EQ(computed, 1);
+  EXPECT_EQ(Bytes(), changed);
+}
+
+TEST_F(StoreScenarioTest, AFailedWriteKeepsTheOldStore) {
+  std::string guid = Compute(base_);
+  std::string before = Bytes();
+  // Something in the way of the new file beside the store.
+  ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
+  ConfigStore store(files_);
+  store.Open(Path());
+  store.Write("config4", "config11", std::string(32, '9'));
+  EXPECT_FALSE(store.Save());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(Stored("config4", "config11"), guid);
+}
+
+TEST_F(StoreScenarioTest, ADirectoryAtTheStorePathIsLeftAlone) {
+  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder_ + L"\\nested").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(path_.c_str(), nullptr));
+  std::wstring inside = path_ + L"\\keep.txt";
+  std::ofstream(Narrow(inside)) << "kept";
+  std::string guid = Compute(base_);
+  EXPECT_EQ(guid, Md5Hex(Smallest(base_.cpu) + V("disk 1") + V("nic 1") + "RST.FIN"))
+      << "computed as on a first run";
+  EXPECT_TRUE(GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(Exists(inside));
+}
+
+TEST_F(StoreScenarioTest, ATakenLockStopsLoadAndSaveAfterFiveAttempts) {
+  std::string guid = Compute(base_);
+  std::string before = Bytes();
+  HANDLE held = CreateMutexW(nullptr, TRUE, L"Global\\Mutex_ZRVII18NGUID_conf.db");
+  ASSERT_NE(held, nullptr);
+  ConfigStore store(files_);
+  DWORD t0 = GetTickCount();
+  store.Open(Path());
+  DWORD load_ms = GetTickCount() - t0;
+  EXPECT_TRUE(store.sections().empty());
+  store.Write("config4", "config11", std::string(32, '9'));
+  EXPECT_FALSE(store.Save());
+  EXPECT_GE(load_ms, 400u) << "five attempts 100 ms apart";
+  EXPECT_LT(load_ms, 3000u);
+
+  // Locked while loading, free again when saving: the unread file stays.
+  ConfigStore late(files_);
+  late.Open(Path());
+  CloseHandle(held);
+  late.Write("config4", "config11", std::string(32, '9'));
+  EXPECT_FALSE(late.Save());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_EQ(Compute(base_), guid) << "the lock is free again";
+}
+
+}  // namespace
+}  // namespace pvx::guid
