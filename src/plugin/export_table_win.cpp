@@ -14,6 +14,7 @@
 // firewall/: firewall authorisation.
 
 // config/: channel identity, cipher and documents, portal link, URL encoding.
+#include "config/channel_exports_win.h"
 #include "config/url_encode_export_win.h"
 
 // env/: paths and directories, versions, small system queries.
@@ -43,6 +44,14 @@ PVX_EXPORT(GetProcessNameById, pvx::process::GetProcessNameById)
 // ---- config/ ----
 // config/url_encode_export_win.cpp
 PVX_EXPORT(UrlEncode, pvx::config::UrlEncode)
+// config/channel_exports_win.cpp
+PVX_EXPORT(IsHaveTn, pvx::config::IsHaveTn)
+PVX_EXPORT(GetMainTn, pvx::config::GetMainTn)
+PVX_EXPORT(GetTn, pvx::config::GetTn)
+PVX_EXPORT(GetOriginalTn, pvx::config::GetOriginalTn)
+PVX_EXPORT(GetPreInstMainTn, pvx::config::GetPreInstMainTn)
+PVX_EXPORT(ConvertTnIfNeed, pvx::config::ConvertTnIfNeed)
+PVX_EXPORT(GetChannelName, pvx::config::GetChannelName)
 
 // ---- env/ ----
 
