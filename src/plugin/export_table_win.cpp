@@ -15,6 +15,7 @@
 
 // config/: channel identity, cipher and documents, portal link, URL encoding.
 #include "config/channel_exports_win.h"
+#include "config/document_exports_win.h"
 #include "config/url_encode_export_win.h"
 
 // env/: paths and directories, versions, small system queries.
@@ -52,6 +53,10 @@ PVX_EXPORT(GetOriginalTn, pvx::config::GetOriginalTn)
 PVX_EXPORT(GetPreInstMainTn, pvx::config::GetPreInstMainTn)
 PVX_EXPORT(ConvertTnIfNeed, pvx::config::ConvertTnIfNeed)
 PVX_EXPORT(GetChannelName, pvx::config::GetChannelName)
+// config/document_exports_win.cpp, config/portal_export_win.cpp
+PVX_EXPORT(LoadXmlConfitItem, pvx::config::LoadXmlConfitItem)
+PVX_EXPORT(GetDefaultDatas, pvx::config::GetDefaultDatas)
+PVX_EXPORT(GetWexo77Link, pvx::config::GetWexo77Link)
 
 // ---- env/ ----
 
