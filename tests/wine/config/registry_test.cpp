@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/wide_win.h"
+#include "child_process.h"
 #include "config/config_cipher.h"
 #include "plugin_host.h"
 
@@ -21,6 +22,37 @@ void SetValue(HKEY key, const wchar_t* name, const std::wstring& value) {
 }
 
 std::wstring Enciphered(const std::u16string& tn) { return ToWide(config::EncryptString(tn)); }
+
+void WriteFlarnKey(const std::optional<std::wstring>& main_tn,
+                   const std::optional<std::wstring>& from) {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  if (main_tn) SetValue(key, L"MainTn", *main_tn);
+  if (from) SetValue(key, L"from", *from);
+  RegCloseKey(key);
+}
+
+// Runs the installer built for this test and returns what it wrote.
+std::wstring RunInstaller() {
+  std::wstring result = TestDataPath(L"pvx_preinst_result.txt");
+  DeleteFileW(result.c_str());
+  ChildProcess setup(TestDataPath(L"pvx_preinst_setup.exe"), L"/S");
+  EXPECT_TRUE(setup.started());
+  EXPECT_TRUE(setup.WaitForExit(60000));
+  HANDLE h = CreateFileW(result.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return L"<no result>";
+  wchar_t text[1024] = {};
+  DWORD read = 0;
+  ReadFile(h, text, sizeof(text) - sizeof(wchar_t), &read, nullptr);
+  CloseHandle(h);
+  std::wstring out(text, read / sizeof(wchar_t));
+  if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
+  return out;
+}
 
 class PreInstalledTnTest : public ::testing::Test {
  protected:
@@ -47,14 +79,7 @@ TEST_F(PreInstalledTnTest, MainTnWinsElseFromIsDecipheredAndCut) {
   };
   PluginHost host;
   for (const Case& c : cases) {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    if (c.main_tn) SetValue(key, L"MainTn", *c.main_tn);
-    if (c.from) SetValue(key, L"from", *c.from);
-    RegCloseKey(key);
+    WriteFlarnKey(c.main_tn, c.from);
     EXPECT_EQ(host.Run("GetPreInstMainTn", {}), Words{c.want}) << c.what;
   }
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
@@ -67,13 +92,17 @@ TEST_F(PreInstalledTnTest, GetTnFormRoundTripsThroughTheRegistry) {
   PluginHost host;
   std::wstring from = Enciphered(u"chan_zvbrowser_ie_dg");
   EXPECT_EQ(host.Run("GetOriginalTn", {from}), Words{L"chan_zvbrowser_ie_dg"});
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  SetValue(key, L"from", from);
-  RegCloseKey(key);
+  WriteFlarnKey(std::nullopt, from);
   EXPECT_EQ(host.Run("GetPreInstMainTn", {}), Words{L"chan_zvbrowser"});
+}
+
+TEST_F(PreInstalledTnTest, RealInstallerReadsTheRegistry) {
+  WriteFlarnKey(L"abc", std::nullopt);
+  EXPECT_EQ(RunInstaller(), L"abc");
+  WriteFlarnKey(std::nullopt, Enciphered(u"xyz_zvbrowser_ie_dg"));
+  EXPECT_EQ(RunInstaller(), L"xyz_zvbrowser");
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+  EXPECT_EQ(RunInstaller(), L"");
 }
 
 }  // namespace
