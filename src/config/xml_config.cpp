@@ -47,10 +47,10 @@ class BarTokens {
   bool ended_ = false;
 };
 
-bool SplitCheck(std::u16string_view value, CheckSpec* spec) {
+bool SplitCheck(std::u16string_view value, CheckSpec* check) {
   BarTokens tokens(value);
-  return tokens.Next(&spec->field1) && tokens.Next(&spec->field2) && tokens.Next(&spec->field3) &&
-         tokens.Next(&spec->field4);
+  return tokens.Next(&check->field1) && tokens.Next(&check->field2) &&
+         tokens.Next(&check->field3) && tokens.Next(&check->field4);
 }
 
 const char* Flag(bool on) { return on ? "true" : "false"; }
