@@ -77,6 +77,46 @@ size_t After(std::string_view text, size_t from, std::string_view token) {
   return at == std::string_view::npos ? at : at + token.size();
 }
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// What the parser accepts in element and attribute names.
+bool IsNameChar(char c) { return !IsSpace(c) && c != '/' && c != '>' && c != '?' && c != '\0'; }
+bool IsAttributeNameChar(char c) { return IsNameChar(c) && c != '<' && c != '=' && c != '!'; }
+
+// A start tag at text[at] == '<' read with the parser's own grammar (name,
+// then name='value' or name="value" attributes, then '>' or "/>"): the
+// index just past it, or npos where the parser would reject it.
+size_t ScanStartTag(std::string_view text, size_t at, bool* empty_element) {
+  const size_t npos = std::string_view::npos, n = text.size();
+  size_t j = at + 1;
+  auto skip_space = [&] {
+    while (j < n && IsSpace(text[j])) ++j;
+  };
+  while (j < n && IsNameChar(text[j])) ++j;
+  if (j == at + 1) return npos;
+  skip_space();
+  while (j < n && IsAttributeNameChar(text[j])) {
+    while (j < n && IsAttributeNameChar(text[j])) ++j;
+    skip_space();
+    if (j >= n || text[j] != '=') return npos;
+    ++j;
+    skip_space();
+    if (j >= n || (text[j] != '\'' && text[j] != '"')) return npos;
+    size_t close = text.find(text[j], j + 1);
+    if (close == npos) return npos;
+    j = close + 1;
+    skip_space();
+  }
+  if (j < n && text[j] == '>') {
+    *empty_element = false;
+    return j + 1;
+  }
+  if (j + 1 < n && text[j] == '/' && text[j + 1] == '>') {
+    *empty_element = true;
+    return j + 2;
+  }
+  return npos;
+}
+
 }  // namespace
 
 std::string CXmlConfigBase::RootName() const {
@@ -243,24 +283,11 @@ bool NestingWithin(std::string_view text, int limit) {
       --depth;
       next = After(text, i + 2, ">");
     } else {
-      // A start tag: quoted attribute values may hold '>' or "/>".
       bool empty_element = false;
-      next = npos;
-      for (size_t j = i + 1; j < text.size(); ++j) {
-        char c = text[j];
-        if (c == '"' || c == '\'') {
-          size_t close = text.find(c, j + 1);
-          if (close == npos) break;
-          j = close;
-        } else if (c == '>') {
-          empty_element = text[j - 1] == '/';
-          next = j + 1;
-          break;
-        }
-      }
-      if (!empty_element && ++depth > limit) return false;
+      next = ScanStartTag(text, i, &empty_element);
+      if (next != npos && !empty_element && ++depth > limit) return false;
     }
-    if (next == npos) break;  // unterminated: the parser rejects it there
+    if (next == npos) break;  // malformed or unterminated: the parser stops there
     i = next;
   }
   return true;

@@ -175,6 +175,22 @@ TEST(XmlConfigTest, NestingIsCountedAsTheParserDescends) {
                             4));
   // A declaration that is not a document type ends at its first '>'.
   EXPECT_FALSE(NestingWithin("<!x [ ><a><a><a> ]>", 2));
+  // Quotes are name characters outside attribute values, and a tag the
+  // parser accepts is counted however odd it looks.
+  const std::string deep_after_odd_name = "<a\"><a'><a<b>" + nest(5);
+  EXPECT_FALSE(NestingWithin(deep_after_odd_name, 6));
+  EXPECT_TRUE(NestingWithin(deep_after_odd_name, 8));
+  CTnConfig odd;
+  EXPECT_FALSE(ApplyDocument(
+      std::string(2000, ' ') +
+          [] {
+            std::string s = "<r\">";
+            for (int i = 0; i < 100000; ++i) s += "<a>";
+            return s;
+          }(),
+      &odd));
+  // Where the parser rejects a tag the count stops: nothing after it is parsed.
+  EXPECT_TRUE(NestingWithin("<a b=c>" + nest(20), 1));
   // What follows a zero byte is not parsed.
   EXPECT_TRUE(NestingWithin(std::string("<a>\0<a><a><a>", 13), 1));
 }

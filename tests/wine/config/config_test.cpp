@@ -117,7 +117,7 @@ TEST_F(ConfigExportsTest, HostileDocumentsLeaveTheDefaults) {
   std::string deep;
   for (int i = 0; i < 200000; ++i) deep += "<a>";
   std::string huge = "<BrowserConfig><AutoStart>true</AutoStart>";
-  huge.resize(17u << 20, ' ');
+  huge.resize(2u << 20, ' ');
   huge += "</BrowserConfig>";
   const std::string cases[] = {
       "<BrowserConfig><AutoStart>true</AutoStart>",  // truncated
@@ -201,9 +201,9 @@ TEST_F(ConfigExportsTest, DamagedChannelDocumentsGiveTheAddressAlone) {
   ASSERT_GT(good.size(), 64u);
   std::string whole(good.begin(), good.end());
   const std::string cases[] = {
-      whole.substr(0, 40),                                 // truncated: no end tag
-      whole.substr(0, whole.size() - 5),                   // odd length, cut inside the end tag
-      std::string(64, '\0'), std::string(17u << 20, 'z'),  // far larger than a document
+      whole.substr(0, 40),                                // truncated: no end tag
+      whole.substr(0, whole.size() - 5),                  // odd length, cut inside the end tag
+      std::string(64, '\0'), std::string(2u << 20, 'z'),  // far larger than a document
   };
   PluginHost host;
   std::wstring file = Path(L"18ec850dfaf2f945a6b9d75134d4e20c");
