@@ -124,7 +124,8 @@ TEST_F(ConfigExportsTest, HostileDocumentsLeaveTheDefaults) {
       "<BrowserConfig><AutoStart>true</AutoStart></BrowserConfig",
       "<BrowserConfig>" + deep,
       huge,
-      "\xFF\xFE<\0B\0",
+      std::string("\xFF\xFE<\0B\0", 6),  // UTF-16: not what the parser reads
+      "<BrowserConfig><AutoStart>\xFFtrue</AutoStart></BrowserConfig>",  // ill-formed UTF-8
       "",
   };
   PluginHost host;
