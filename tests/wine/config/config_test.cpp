@@ -216,5 +216,32 @@ TEST_F(ConfigExportsTest, DamagedChannelDocumentsGiveTheAddressAlone) {
   EXPECT_EQ(host.Run("GetWexo77Link", {dir_}), Words{kPortal + L"?tn=abc_wexo_pg&bar=1013"});
 }
 
+// This test program carries no version resource, so the channel
+// identifier is empty. GetDefaultDatas is left out: with no directory it
+// would write to the root of the current drive.
+TEST(ConfigFrameTest, EmptyAndNullStacks) {
+  struct Case {
+    const char* name;
+    Words pushed;
+  };
+  const Case cases[] = {
+      {"IsHaveTn", {L"false", L"", L""}}, {"GetMainTn", {L""}},
+      {"GetChannelName", {L""}},          {"GetTn", {L"", L""}},
+      {"GetOriginalTn", {L""}},           {"ConvertTnIfNeed", {L"", L"", L""}},
+      {"LoadXmlConfitItem", {L""}},       {"GetWexo77Link", {kPortal}},
+  };
+  for (const Case& c : cases) {
+    PluginHost host;
+    host.Call(c.name);
+    EXPECT_EQ(host.PopAll(), c.pushed) << c.name;
+    host.Call(c.name, nullptr, /*null_stack=*/true);
+    EXPECT_EQ(host.Depth(), 0u) << c.name;
+  }
+  // What it finds depends on the registry; it pushes exactly one text.
+  PluginHost host;
+  host.Call("GetPreInstMainTn");
+  EXPECT_EQ(host.PopAll().size(), 1u);
+}
+
 }  // namespace
 }  // namespace pvx::test
