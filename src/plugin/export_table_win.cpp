@@ -16,6 +16,8 @@
 #include "firewall/firewall_exports_win.h"
 
 // config/: channel identity, cipher and documents, portal link, URL encoding.
+#include "config/channel_exports_win.h"
+#include "config/document_exports_win.h"
 #include "config/url_encode_export_win.h"
 
 // env/: paths and directories, versions, small system queries.
@@ -61,6 +63,18 @@ PVX_EXPORT(DelAclToFireWall, pvx::firewall::DelAclToFireWall)
 // ---- config/ ----
 // config/url_encode_export_win.cpp
 PVX_EXPORT(UrlEncode, pvx::config::UrlEncode)
+// config/channel_exports_win.cpp
+PVX_EXPORT(IsHaveTn, pvx::config::IsHaveTn)
+PVX_EXPORT(GetMainTn, pvx::config::GetMainTn)
+PVX_EXPORT(GetTn, pvx::config::GetTn)
+PVX_EXPORT(GetOriginalTn, pvx::config::GetOriginalTn)
+PVX_EXPORT(GetPreInstMainTn, pvx::config::GetPreInstMainTn)
+PVX_EXPORT(ConvertTnIfNeed, pvx::config::ConvertTnIfNeed)
+PVX_EXPORT(GetChannelName, pvx::config::GetChannelName)
+// config/document_exports_win.cpp, config/portal_export_win.cpp
+PVX_EXPORT(LoadXmlConfitItem, pvx::config::LoadXmlConfitItem)
+PVX_EXPORT(GetDefaultDatas, pvx::config::GetDefaultDatas)
+PVX_EXPORT(GetWexo77Link, pvx::config::GetWexo77Link)
 
 // ---- env/ ----
 // env/env_exports_win.cpp

@@ -1,0 +1,114 @@
+// Configuration files over CreateFileW, ReadFile, WriteFile and MoveFileExW.
+#include "config/config_files_win.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+#include "base/text.h"
+#include "base/unique_win.h"
+#include "config/config_cipher.h"
+
+namespace pvx::config {
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read or is larger
+// than kMaxDocumentFile.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::wstring& path, DWORD share) {
+  ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::nullopt;
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+      uint64_t(size.QuadPart) > kMaxDocumentFile)
+    return std::nullopt;
+  std::vector<uint8_t> bytes(size_t(size.QuadPart));
+  DWORD read = 0;
+  if (!bytes.empty() && !ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr))
+    return std::nullopt;
+  bytes.resize(read);
+  return bytes;
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD written = 0;
+  if (!bytes.empty() &&
+      (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
+       written != bytes.size()))
+    return false;
+  return FlushFileBuffers(file.get()) != 0;
+}
+
+std::optional<std::string> ReadPlainText(const std::wstring& path) {
+  // Shared as the C library's fopen shares a file it reads.
+  std::optional<std::vector<uint8_t>> bytes =
+      ReadWholeFile(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+bool LoadEncryptedDocument(const std::wstring& path, std::u16string_view end_tag,
+                           std::u16string* document) {
+  std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, 0);
+  if (!bytes) return false;
+  std::optional<std::u16string> text = DecodeContainer(std::move(*bytes), end_tag);
+  if (!text) return false;
+  *document = std::move(*text);
+  return true;
+}
+
+bool SaveEncryptedDocument(const std::wstring& path, std::u16string_view document) {
+  const std::wstring fresh = path + L".new";
+  if (!WriteWholeFile(fresh, EncodeContainer(document)) ||
+      !MoveFileExW(fresh.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool LoadPlainConfig(const std::wstring& path, CXmlConfigBase* config) {
+  std::optional<std::string> text = ReadPlainText(path);
+  return text && ApplyDocument(*text, config);
+}
+
+bool LoadEncryptedConfig(const std::wstring& path, CXmlConfigBase* config) {
+  std::u16string document;
+  if (!LoadEncryptedDocument(path, config->EndTag(), &document)) return false;
+  return ApplyDocument(Utf16ToUtf8(document), config);
+}
+
+bool SaveEncryptedConfig(const std::wstring& path, const CXmlConfigBase& config) {
+  std::u16string document;
+  // The printed document is well-formed UTF-8 made from our own texts.
+  if (!Utf8ToUtf16(PrintDocument(config), &document)) return false;
+  return SaveEncryptedDocument(path, document);
+}
+
+bool LoadXmlItem(const std::wstring& path, std::u16string_view element_path, std::u16string* text) {
+  std::optional<std::string> bytes = ReadPlainText(path);
+  if (!bytes) return false;
+  std::optional<std::u16string> value = FindXmlItem(*bytes, element_path);
+  if (!value) return false;
+  *text = std::move(*value);
+  return true;
+}
+
+std::u16string DecodeAnsi(std::string_view bytes) {
+  if (bytes.empty()) return u"";
+  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+  if (units <= 0) return u"";
+  std::u16string out(size_t(units), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()),
+                      reinterpret_cast<wchar_t*>(out.data()), units);
+  return out;
+}
+
+}  // namespace pvx::config

@@ -1,0 +1,47 @@
+// The configuration files on disk: the enciphered container files, the
+// plain XML documents named by the installer script, and the loaders and
+// writer of the two configuration documents over them.
+//
+// Error convention: every function returns false when it could not do its
+// work (file missing, unreadable or larger than kMaxDocumentFile, end tag
+// absent, parse error, malformed entry); nothing else is reported, and an
+// output argument is left as it was unless the Part-specific comment says
+// otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "config/xml_config.h"
+
+namespace pvx::config {
+
+// Configuration documents are a few hundred bytes; anything far larger is
+// not one and is refused before it is read.
+inline constexpr uint64_t kMaxDocumentFile = 1u << 20;
+
+// Reads a container file: whole blocks deciphered, the text up to and
+// including the first `end_tag` into *document.
+bool LoadEncryptedDocument(const std::wstring& path, std::u16string_view end_tag,
+                           std::u16string* document);
+
+// Writes `document` enciphered, exactly 2 bytes per unit. The new file is
+// written beside the old one and then put in its place in one step, so the
+// path always holds a whole document, the old or the new.
+bool SaveEncryptedDocument(const std::wstring& path, std::u16string_view document);
+
+// Applies a plain UTF-8 XML file to `config`; items applied before an
+// error stay applied.
+bool LoadPlainConfig(const std::wstring& path, CXmlConfigBase* config);
+// Applies a container file holding the document of config's kind.
+bool LoadEncryptedConfig(const std::wstring& path, CXmlConfigBase* config);
+// Writes config's document as a container file.
+bool SaveEncryptedConfig(const std::wstring& path, const CXmlConfigBase& config);
+// Sets *text to the element at `element_path` of a plain XML file.
+bool LoadXmlItem(const std::wstring& path, std::u16string_view element_path, std::u16string* text);
+
+// The system's ANSI code page decoding, for PercentDecode.
+std::u16string DecodeAnsi(std::string_view bytes);
+
+}  // namespace pvx::config

@@ -1,0 +1,33 @@
+// GetDefaultDatas and LoadXmlConfitItem over the configuration files.
+#include "config/document_exports_win.h"
+
+#include "base/wide_win.h"
+#include "config/config_files_win.h"
+
+namespace pvx::config {
+
+void GetDefaultDatas(plugin::Call& call) {
+  std::wstring plain = call.Pop(plugin::kTextCapacity);
+  std::wstring directory = call.Pop(plugin::kTextCapacity);
+  CBrowserConfig config;
+  LoadPlainConfig(plain, &config);
+  SaveEncryptedConfig(directory + L"\\browserconfig", config);
+  call.Push(PercentDecode(config.Check2.field4, DecodeAnsi));
+  call.Push(PercentDecode(config.Check1.field4, DecodeAnsi));
+  call.Push(config.Check2.field1);
+  call.Push(config.Check2.field2);
+  call.Push(config.Check1.field1);
+  call.Push(config.Check1.field2);
+  call.Push(config.SetDefault ? u"1" : u"0");
+  call.Push(config.AutoStart ? u"1" : u"0");
+}
+
+void LoadXmlConfitItem(plugin::Call& call) {
+  std::wstring path = call.Pop(plugin::kTextCapacity);
+  std::u16string element_path = ToU16(call.Pop(plugin::kTextCapacity));
+  std::u16string text;
+  LoadXmlItem(path, element_path, &text);
+  call.Push(text);
+}
+
+}  // namespace pvx::config

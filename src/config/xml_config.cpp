@@ -1,0 +1,385 @@
+// The configuration documents over rapidxml.
+#include "config/xml_config.h"
+
+#include <rapidxml.hpp>
+#include <rapidxml_print.hpp>
+
+#include <iterator>
+#include <new>
+#include <vector>
+
+#include "base/number.h"
+#include "base/text.h"
+
+namespace pvx::config {
+namespace {
+
+bool Is(std::u16string_view name, std::u16string_view known) { return EqualsFoldAZ(name, known); }
+
+std::u16string Lenient(const char* text, size_t size) {
+  return Utf8ToUtf16Lenient(std::string_view(text ? text : "", text ? size : 0));
+}
+
+// Splits "a|b|c|d" as a running tokenizer does: each call skips a run of
+// '|' and takes the text up to the next '|'. A call at the end gives "" and
+// marks the end; a call after that is the entry's error.
+class BarTokens {
+ public:
+  explicit BarTokens(std::u16string_view text) : text_(text) {}
+  bool Next(std::u16string* token) {
+    if (ended_) return false;
+    while (pos_ < text_.size() && text_[pos_] == u'|') ++pos_;
+    if (pos_ >= text_.size()) {
+      ended_ = true;
+      token->clear();
+      return true;
+    }
+    size_t end = text_.find(u'|', pos_);
+    if (end == std::u16string_view::npos) end = text_.size();
+    *token = std::u16string(text_.substr(pos_, end - pos_));
+    pos_ = end < text_.size() ? end + 1 : end;
+    return true;
+  }
+
+ private:
+  std::u16string_view text_;
+  size_t pos_ = 0;
+  bool ended_ = false;
+};
+
+bool SplitCheck(std::u16string_view value, CheckSpec* check) {
+  BarTokens tokens(value);
+  return tokens.Next(&check->field1) && tokens.Next(&check->field2) &&
+         tokens.Next(&check->field3) && tokens.Next(&check->field4);
+}
+
+const char* Flag(bool on) { return on ? "true" : "false"; }
+
+// Parses a zero-terminated copy of the text; false on any parse failure or
+// on nesting the stack should not be asked to carry.
+bool Parse(std::string_view utf8, std::vector<char>* buffer, rapidxml::xml_document<>* doc) {
+  if (!NestingWithin(utf8, kMaxNesting)) return false;
+  buffer->assign(utf8.begin(), utf8.end());
+  buffer->push_back('\0');
+  try {
+    doc->parse<0>(buffer->data());
+  } catch (const rapidxml::parse_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Index just past `token` at or after `from`, or npos.
+size_t After(std::string_view text, size_t from, std::string_view token) {
+  size_t at = text.find(token, from);
+  return at == std::string_view::npos ? at : at + token.size();
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// What the parser accepts in element and attribute names.
+bool IsNameChar(char c) { return !IsSpace(c) && c != '/' && c != '>' && c != '?' && c != '\0'; }
+bool IsAttributeNameChar(char c) { return IsNameChar(c) && c != '<' && c != '=' && c != '!'; }
+
+// A start tag at text[at] == '<' read with the parser's own grammar (name,
+// then name='value' or name="value" attributes, then '>' or "/>"): the
+// index just past it, or npos where the parser would reject it.
+size_t ScanStartTag(std::string_view text, size_t at, bool* empty_element) {
+  const size_t npos = std::string_view::npos, n = text.size();
+  size_t j = at + 1;
+  auto skip_space = [&] {
+    while (j < n && IsSpace(text[j])) ++j;
+  };
+  while (j < n && IsNameChar(text[j])) ++j;
+  if (j == at + 1) return npos;
+  skip_space();
+  while (j < n && IsAttributeNameChar(text[j])) {
+    while (j < n && IsAttributeNameChar(text[j])) ++j;
+    skip_space();
+    if (j >= n || text[j] != '=') return npos;
+    ++j;
+    skip_space();
+    if (j >= n || (text[j] != '\'' && text[j] != '"')) return npos;
+    size_t close = text.find(text[j], j + 1);
+    if (close == npos) return npos;
+    j = close + 1;
+    skip_space();
+  }
+  if (j < n && text[j] == '>') {
+    *empty_element = false;
+    return j + 1;
+  }
+  if (j + 1 < n && text[j] == '/' && text[j + 1] == '>') {
+    *empty_element = true;
+    return j + 2;
+  }
+  return npos;
+}
+
+}  // namespace
+
+std::string CXmlConfigBase::RootName() const {
+  return ConfigKind == 0 ? "TNConfig" : "BrowserConfig";
+}
+
+std::u16string CXmlConfigBase::EndTag() const {
+  return ConfigKind == 0 ? u"</TNConfig>" : u"</BrowserConfig>";
+}
+
+bool CTnConfig::SetItem(std::u16string_view name, std::u16string_view value) {
+  bool flag = Is(value, u"TRUE") || Is(value, u"1");
+  if (Is(name, u"SearchEntryEnabled"))
+    SearchEntryEnabled = flag;
+  else if (Is(name, u"Wexo77EntryEnabled"))
+    Wexo77EntryEnabled = flag;
+  else if (Is(name, u"ZorviEntryEnabled"))
+    ZorviEntryEnabled = flag;
+  else if (Is(name, u"HomePage"))
+    HomePage = value;
+  else if (Is(name, u"SearchType"))
+    SearchType = value;
+  else if (Is(name, u"Wexo77Type"))
+    Wexo77Type = value;
+  else if (Is(name, u"ZorviType"))
+    ZorviType = value;
+  else if (Is(name, u"Tn"))
+    Tn = value;
+  else if (Is(name, u"MainTn"))
+    MainTn = value;
+  else if (Is(name, u"TNVersion"))
+    TNVersion = value;
+  return true;
+}
+
+void CTnConfig::GetItems(ItemMap* items) const {
+  items->emplace("Tn", Utf16ToUtf8(Tn));
+  items->emplace("MainTn", Utf16ToUtf8(MainTn));
+  items->emplace("TNVersion", Utf16ToUtf8(TNVersion));
+  items->emplace("HomePage", Utf16ToUtf8(HomePage));
+  items->emplace("Wexo77Type", Utf16ToUtf8(Wexo77Type));
+  items->emplace("SearchType", Utf16ToUtf8(SearchType));
+  items->emplace("ZorviType", Utf16ToUtf8(ZorviType));
+  items->emplace("Wexo77EntryEnabled", Flag(Wexo77EntryEnabled));
+  items->emplace("ZorviEntryEnabled", Flag(ZorviEntryEnabled));
+  items->emplace("SearchEntryEnabled", Flag(SearchEntryEnabled));
+}
+
+bool CBrowserConfig::SetItem(std::u16string_view name, std::u16string_view value) {
+  bool flag = Is(value, u"TRUE");
+  // The browser writes the default-browser switch under this spelling.
+  if (Is(name, u"KeepDefaultBrower"))
+    KeepDefaultBrowser = flag;
+  else if (Is(name, u"AutoStart"))
+    AutoStart = flag;
+  else if (Is(name, u"SetDefault"))
+    SetDefault = flag;
+  else if (Is(name, u"BrowserType"))
+    BrowserType = ReadDecimalClamped(value);
+  else if (Is(name, u"Check1"))
+    return SplitCheck(value, &Check1);
+  else if (Is(name, u"Check2"))
+    return SplitCheck(value, &Check2);
+  return true;
+}
+
+void CBrowserConfig::GetItems(ItemMap* items) const {
+  items->emplace("KeepDefaultBrowser", Flag(KeepDefaultBrowser));
+  items->emplace("BrowserType", std::to_string(BrowserType));
+}
+
+bool ApplyDocument(std::string_view utf8, CXmlConfigBase* config) {
+  std::vector<char> buffer;
+  rapidxml::xml_document<> doc;
+  if (!Parse(utf8, &buffer, &doc)) return false;
+  rapidxml::xml_node<>* root = doc.first_node();
+  if (!root) return true;
+  for (rapidxml::xml_node<>* item = root->first_node(); item; item = item->next_sibling()) {
+    if (!config->SetItem(Lenient(item->name(), item->name_size()),
+                         Lenient(item->value(), item->value_size())))
+      return false;
+  }
+  return true;
+}
+
+std::string PrintDocument(const CXmlConfigBase& config) {
+  ItemMap items;
+  config.GetItems(&items);
+  std::string root_name = config.RootName();
+  rapidxml::xml_document<> doc;
+  doc.append_node(doc.allocate_node(rapidxml::node_pi, "xml version='1.0' encoding='GB2312'", ""));
+  rapidxml::xml_node<>* root = doc.allocate_node(rapidxml::node_element, root_name.c_str());
+  doc.append_node(root);
+  for (const auto& [name, value] : items) {
+    root->append_node(doc.allocate_node(rapidxml::node_element, name.c_str(), value.c_str(),
+                                        name.size(), value.size()));
+  }
+  // Node by node, so that the text ends with the root's own line feed.
+  std::string out;
+  for (rapidxml::xml_node<>* node = doc.first_node(); node; node = node->next_sibling())
+    rapidxml::print(std::back_inserter(out), *node);
+  return out;
+}
+
+std::optional<std::u16string> FindXmlItem(std::string_view utf8, std::u16string_view path) {
+  std::vector<char> buffer;
+  rapidxml::xml_document<> doc;
+  if (!Parse(utf8, &buffer, &doc)) return std::nullopt;
+  rapidxml::xml_node<>* node = &doc;
+  size_t pos = 0;
+  bool any = false;
+  while (true) {
+    while (pos < path.size() && path[pos] == u'\\') ++pos;
+    if (pos >= path.size()) break;
+    size_t end = path.find(u'\\', pos);
+    if (end == std::u16string_view::npos) end = path.size();
+    std::string name = Utf16ToUtf8(path.substr(pos, end - pos));
+    node = node->first_node(name.data(), name.size());
+    if (!node) return std::nullopt;
+    any = true;
+    pos = end;
+  }
+  if (!any) return std::nullopt;
+  return Lenient(node->value(), node->value_size());
+}
+
+bool NestingWithin(std::string_view text, int limit) {
+  // The parser stops at a zero byte; so does the count.
+  text = text.substr(0, text.find('\0'));
+  const size_t npos = std::string_view::npos;
+  int depth = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      ++i;
+      continue;
+    }
+    std::string_view rest = text.substr(i);
+    size_t next;
+    if (rest.rfind("<?", 0) == 0) {
+      next = After(text, i + 2, "?>");
+    } else if (rest.rfind("<!--", 0) == 0) {
+      next = After(text, i + 4, "-->");
+    } else if (rest.rfind("<![CDATA[", 0) == 0) {
+      next = After(text, i + 9, "]]>");
+    } else if (rest.rfind("<!DOCTYPE", 0) == 0 && rest.size() > 9 &&
+               (rest[9] == ' ' || rest[9] == '\t' || rest[9] == '\r' || rest[9] == '\n')) {
+      // The document type: up to the first '>' outside brackets.
+      int brackets = 0;
+      next = npos;
+      for (size_t j = i + 9; j < text.size(); ++j) {
+        if (text[j] == '[') {
+          ++brackets;
+        } else if (text[j] == ']' && brackets > 0) {
+          --brackets;
+        } else if (text[j] == '>' && brackets == 0) {
+          next = j + 1;
+          break;
+        }
+      }
+    } else if (rest.rfind("<!", 0) == 0) {
+      next = After(text, i + 2, ">");
+    } else if (rest.rfind("</", 0) == 0) {
+      --depth;
+      next = After(text, i + 2, ">");
+    } else {
+      bool empty_element = false;
+      next = ScanStartTag(text, i, &empty_element);
+      if (next != npos && !empty_element && ++depth > limit) return false;
+    }
+    if (next == npos) break;  // malformed or unterminated: the parser stops there
+    i = next;
+  }
+  return true;
+}
+
+std::u16string DecodeTextBytes(std::string_view bytes, AnsiDecoder ansi) {
+  if (bytes.empty()) return u"";
+  std::u16string text;
+  if (Utf8ToUtf16(bytes, &text) && !text.empty()) return text;
+  return ansi(bytes);
+}
+
+std::u16string PercentDecode(std::u16string_view text, AnsiDecoder ansi) {
+  if (text.empty()) return std::u16string(text);
+  std::string in = Utf16ToUtf8(text);
+  if (in.empty()) return std::u16string(text);
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  size_t n = in.size();
+  for (size_t i = 0; i < n;) {
+    if (i + 3 <= n && in[i] == '%' && hex(in[i + 1]) >= 0 && hex(in[i + 2]) >= 0) {
+      out.push_back(char(hex(in[i + 1]) * 16 + hex(in[i + 2])));
+      i += 3;
+    } else {
+      out.push_back(in[i]);
+      ++i;
+    }
+  }
+  return DecodeTextBytes(std::string_view(out).substr(0, out.find('\0')), ansi);
+}
+
+std::u16string Utf8ToUtf16Lenient(std::string_view bytes) {
+  std::u16string out;
+  if (Utf8ToUtf16(bytes, &out)) return out;
+  out.clear();
+  size_t i = 0;
+  const size_t n = bytes.size();
+  auto at = [&](size_t k) { return uint8_t(bytes[k]); };
+  while (i < n) {
+    uint8_t b = at(i);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int need = 0;
+    uint32_t cp = 0;
+    uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF)
+      need = 1, cp = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2, cp = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3, cp = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    size_t j = i + 1;  // just past the valid part of the sequence
+    bool ok = need > 0;
+    for (int k = 0; ok && k < need; ++k) {
+      uint8_t lower = k == 0 ? lo : 0x80, upper = k == 0 ? hi : 0xBF;
+      if (j >= n || at(j) < lower || at(j) > upper) {
+        ok = false;
+      } else {
+        cp = cp << 6 | (at(j) & 0x3F);
+        ++j;
+      }
+    }
+    if (!ok) {
+      // The lead byte and the continuation bytes that fitted are one
+      // ill-formed sequence.
+      out.push_back(u'\uFFFD');
+      i = j;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace pvx::config

@@ -1,0 +1,247 @@
+// The configuration document exports and the portal link under Wine:
+// files written are compared with golden bytes made by an independent
+// cipher implementation, channel documents it enciphered are read back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plugin_host.h"
+
+namespace pvx::test {
+namespace {
+
+using Words = std::vector<std::wstring>;
+using Bytes = std::vector<char>;
+
+const std::wstring kPortal = L"" PVX_PORTAL_ADDRESS;
+
+std::wstring Fixture(const std::wstring& name) { return TestDataPath(L"config_fixtures\\" + name); }
+
+Bytes ReadBytes(const std::wstring& path) {
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  Bytes out(GetFileSize(h, nullptr));
+  DWORD read = 0;
+  if (!out.empty()) ReadFile(h, out.data(), DWORD(out.size()), &read, nullptr);
+  CloseHandle(h);
+  out.resize(read);
+  return out;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+  CloseHandle(h);
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A scratch folder of the test's own, removed afterwards.
+class ConfigExportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    dir_ = std::wstring(temp) + L"pvx_config_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+           std::to_wstring(counter_++);
+    CreateDirectoryW(dir_.c_str(), nullptr);
+  }
+  void TearDown() override {
+    std::wstring pattern = dir_ + L"\\*";
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring p = dir_ + L"\\" + fd.cFileName;
+        SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(p.c_str());
+      } while (FindNextFileW(find, &fd));
+      FindClose(find);
+    }
+    RemoveDirectoryW(dir_.c_str());
+  }
+  std::wstring Path(const std::wstring& name) const { return dir_ + L"\\" + name; }
+  std::wstring Plain(const std::string& items) {
+    std::wstring p = Path(L"plain.xml");
+    WriteBytes(p, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<BrowserConfig>" + items +
+                      "</BrowserConfig>\n");
+    return p;
+  }
+
+  std::wstring dir_;
+  static int counter_;
+};
+int ConfigExportsTest::counter_ = 0;
+
+const Words kDefaultPushes = {L"0", L"1", L"", L"", L"", L"", L"", L""};
+
+TEST_F(ConfigExportsTest, MissingDocumentGivesDefaultsAndTheGoldenFile) {
+  PluginHost host;
+  EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"absent.xml"), dir_}), kDefaultPushes);
+  EXPECT_EQ(ReadBytes(Path(L"browserconfig")), ReadBytes(Fixture(L"browserconfig_defaults.bin")));
+  EXPECT_FALSE(ReadBytes(Fixture(L"browserconfig_defaults.bin")).empty());
+  EXPECT_FALSE(Exists(Path(L"browserconfig.new")));
+}
+
+TEST_F(ConfigExportsTest, DocumentItemsArePushedAndWritten) {
+  PluginHost host;
+  std::wstring plain = Plain(
+      "<Check1>1|0|x|%E4%B8%AD</Check1><Check2>a||b|c|%B0%A1</Check2>"
+      "<AutoStart>TRUE</AutoStart><SetDefault>1</SetDefault>"
+      "<KeepDefaultBrower>true</KeepDefaultBrower><BrowserType>3</BrowserType>");
+  // Top first: AutoStart, SetDefault, Check1 2 and 1, Check2 2 and 1, then
+  // the decoded fourth fields of Check1 and Check2 (not UTF-8: read in the
+  // ANSI code page, 1252 here).
+  EXPECT_EQ(host.Run("GetDefaultDatas", {plain, dir_}),
+            (Words{L"1", L"0", L"0", L"1", L"b", L"a", L"\u4E2D", L"\u00B0\u00A1"}));
+  EXPECT_EQ(ReadBytes(Path(L"browserconfig")), ReadBytes(Fixture(L"browserconfig_stamped.bin")));
+}
+
+TEST_F(ConfigExportsTest, ShortCheckEntryEndsTheLoadButTheExportCompletes) {
+  PluginHost host;
+  std::wstring plain = Plain("<Check1>1|0</Check1><AutoStart>true</AutoStart>");
+  EXPECT_EQ(host.Run("GetDefaultDatas", {plain, dir_}),
+            (Words{L"0", L"1", L"0", L"1", L"", L"", L"", L""}));
+  EXPECT_EQ(ReadBytes(Path(L"browserconfig")), ReadBytes(Fixture(L"browserconfig_defaults.bin")));
+}
+
+TEST_F(ConfigExportsTest, HostileDocumentsLeaveTheDefaults) {
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<a>";
+  std::string huge = "<BrowserConfig><AutoStart>true</AutoStart>";
+  huge.resize(2u << 20, ' ');
+  huge += "</BrowserConfig>";
+  const std::string cases[] = {
+      "<BrowserConfig><AutoStart>true</AutoStart>",  // truncated
+      "<BrowserConfig><AutoStart>true</AutoStart></BrowserConfig",
+      "<BrowserConfig>" + deep,
+      huge,
+      std::string("\xFF\xFE<\0B\0", 6),  // UTF-16: not what the parser reads
+      "<BrowserConfig><AutoStart>\xFFtrue</AutoStart></BrowserConfig>",  // ill-formed UTF-8
+      "",
+  };
+  PluginHost host;
+  for (const std::string& text : cases) {
+    WriteBytes(Path(L"plain.xml"), text);
+    EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"plain.xml"), dir_}), kDefaultPushes)
+        << text.substr(0, 40);
+    EXPECT_EQ(ReadBytes(Path(L"browserconfig")), ReadBytes(Fixture(L"browserconfig_defaults.bin")));
+  }
+}
+
+TEST_F(ConfigExportsTest, EncipheredCopyIsReplacedWholeOrNotAtAll) {
+  PluginHost host;
+  std::wstring target = Path(L"browserconfig");
+  // A longer old file leaves nothing of itself behind.
+  WriteBytes(target, std::string(4000, 'x'));
+  host.Run("GetDefaultDatas", {Path(L"absent.xml"), dir_});
+  EXPECT_EQ(ReadBytes(target), ReadBytes(Fixture(L"browserconfig_defaults.bin")));
+
+  // When the old copy cannot be replaced (here another program holds it
+  // open) it stays as it was, and no half-written file is left beside it.
+  WriteBytes(target, "previous good copy");
+  HANDLE reader = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"absent.xml"), dir_}), kDefaultPushes);
+  CloseHandle(reader);
+  Bytes kept = ReadBytes(target);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous good copy");
+  EXPECT_FALSE(Exists(target + L".new"));
+
+  // A folder that does not exist: nothing is written, the pushes stand.
+  EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"absent.xml"), Path(L"no\\such")}), kDefaultPushes);
+  EXPECT_FALSE(Exists(Path(L"no\\such\\browserconfig")));
+}
+
+TEST_F(ConfigExportsTest, LoadXmlConfitItemReadsOneElement) {
+  std::wstring plain = Plain("<AutoStart>yes &amp; no</AutoStart><A><B>deep</B></A>");
+  struct Case {
+    std::wstring path, element, want;
+  };
+  const Case cases[] = {
+      {plain, L"BrowserConfig\\AutoStart", L"yes & no"},
+      {plain, L"BrowserConfig\\A\\B\\", L"deep"},
+      {plain, L"browserconfig\\AutoStart", L""},
+      {plain, L"BrowserConfig\\Missing", L""},
+      {plain, L"", L""},
+      {Path(L"absent.xml"), L"BrowserConfig\\AutoStart", L""},
+  };
+  PluginHost host;
+  for (const Case& c : cases)
+    EXPECT_EQ(host.Run("LoadXmlConfitItem", {c.path, c.element}), Words{c.want}) << c.element;
+}
+
+TEST_F(ConfigExportsTest, PortalLinkFromEncipheredChannelDocuments) {
+  struct Case {
+    std::wstring dir, suffix;
+  };
+  const Case cases[] = {
+      {Fixture(L"tn_browser"), L"?tn=abc_wexo_pg&bar=1013"},
+      {Fixture(L"tn_list"), L"?from=def_wexo_pg&bar=1013"},
+      {Fixture(L"tn_off"), L""},
+      {Fixture(L"tn_wrong_key"), L""},
+      {Path(L"empty"), L""},
+      {L"", L""},
+  };
+  PluginHost host;
+  for (const Case& c : cases)
+    EXPECT_EQ(host.Run("GetWexo77Link", {c.dir}), Words{kPortal + c.suffix}) << c.dir.c_str();
+}
+
+TEST_F(ConfigExportsTest, DamagedChannelDocumentsGiveTheAddressAlone) {
+  Bytes good = ReadBytes(Fixture(L"tn_browser\\18ec850dfaf2f945a6b9d75134d4e20c"));
+  ASSERT_GT(good.size(), 64u);
+  std::string whole(good.begin(), good.end());
+  const std::string cases[] = {
+      whole.substr(0, 40),                                // truncated: no end tag
+      whole.substr(0, whole.size() - 5),                  // odd length, cut inside the end tag
+      std::string(64, '\0'), std::string(2u << 20, 'z'),  // far larger than a document
+  };
+  PluginHost host;
+  std::wstring file = Path(L"18ec850dfaf2f945a6b9d75134d4e20c");
+  for (const std::string& bytes : cases) {
+    WriteBytes(file, bytes);
+    EXPECT_EQ(host.Run("GetWexo77Link", {dir_}), Words{kPortal}) << bytes.size() << " bytes";
+  }
+  WriteBytes(file, whole);
+  EXPECT_EQ(host.Run("GetWexo77Link", {dir_}), Words{kPortal + L"?tn=abc_wexo_pg&bar=1013"});
+}
+
+// This test program carries no version resource, so the channel
+// identifier is empty. GetDefaultDatas is left out: with no directory it
+// would write to the root of the current drive.
+TEST(ConfigFrameTest, EmptyAndNullStacks) {
+  struct Case {
+    const char* name;
+    Words pushed;
+  };
+  const Case cases[] = {
+      {"IsHaveTn", {L"false", L"", L""}}, {"GetMainTn", {L""}},
+      {"GetChannelName", {L""}},          {"GetTn", {L"", L""}},
+      {"GetOriginalTn", {L""}},           {"ConvertTnIfNeed", {L"", L"", L""}},
+      {"LoadXmlConfitItem", {L""}},       {"GetWexo77Link", {kPortal}},
+  };
+  for (const Case& c : cases) {
+    PluginHost host;
+    host.Call(c.name);
+    EXPECT_EQ(host.PopAll(), c.pushed) << c.name;
+    host.Call(c.name, nullptr, /*null_stack=*/true);
+    EXPECT_EQ(host.Depth(), 0u) << c.name;
+  }
+  // What it finds depends on the registry; it pushes exactly one text.
+  PluginHost host;
+  host.Call("GetPreInstMainTn");
+  EXPECT_EQ(host.PopAll().size(), 1u);
+}
+
+}  // namespace
+}  // namespace pvx::test
