@@ -5,6 +5,7 @@
 //       record as a line as it arrives; --out also writes the lines (UTF-8)
 //       to FILE, --raw the bytes received, --connections ends after N
 //       connections have closed.
+//   --quiet (anywhere) prints nothing on the console.
 //   zvlog_viewer --ring PID [--prefix PREFIX] [--out FILE]
 //       prints the records in process PID's shared-memory ring.
 #include <windows.h>
@@ -26,10 +27,13 @@ using pvx::log::viewer::DecodedRecord;
 
 struct Output {
   FILE* out = nullptr;
+  bool quiet = false;
   void Line(const std::u16string& line) {
     std::string utf8 = pvx::Utf16ToUtf8(line) + "\n";
-    fwrite(utf8.data(), 1, utf8.size(), stdout);
-    fflush(stdout);
+    if (!quiet) {
+      fwrite(utf8.data(), 1, utf8.size(), stdout);
+      fflush(stdout);
+    }
     if (out) {
       fwrite(utf8.data(), 1, utf8.size(), out);
       fflush(out);
@@ -110,8 +114,15 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring prefix = pvx::ToWide(pvx::log::kDefaultRingPrefix);
   std::wstring ring, out_path, raw_path;
   int connections = 0;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  Output output;
+  for (int i = 1; i < argc; i += 2) {
     std::wstring a = argv[i];
+    if (a == L"--quiet") {
+      output.quiet = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) a.clear();
     if (a == L"--pipe") pipe = argv[i + 1];
     else if (a == L"--ring") ring = argv[i + 1];
     else if (a == L"--prefix") prefix = argv[i + 1];
@@ -120,11 +131,10 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--connections") connections = _wtoi(argv[i + 1]);
     else {
       fprintf(stderr, "usage: zvlog_viewer [--pipe NAME] [--out FILE] [--raw FILE] "
-                      "[--connections N] | --ring PID [--prefix PREFIX] [--out FILE]\n");
+                      "[--connections N] [--quiet] | --ring PID [--prefix PREFIX] [--out FILE]\n");
       return 2;
     }
   }
-  Output output;
   if (!out_path.empty()) output.out = _wfopen(out_path.c_str(), L"wb");
   FILE* raw = raw_path.empty() ? nullptr : _wfopen(raw_path.c_str(), L"wb");
   int rc = ring.empty() ? ServePipe(pipe, &output, raw, connections)
