@@ -153,8 +153,12 @@ Result CLogController::AddOutputDevice(const char16_t* name, int32_t type,
 }
 
 int CLogController::Find(const char16_t* name) const {
+  // Names are stored cut to 31 units; a longer name is looked up by the
+  // same cut, so that it finds (and cannot duplicate) its own entry.
+  char16_t cut[kNameCapacity];
+  CopyCut(cut, kNameCapacity, name);
   for (size_t i = 0; i < count_; ++i) {
-    if (Same(entries_[i]->name, name)) return int(i);
+    if (Same(entries_[i]->name, cut)) return int(i);
   }
   return -1;
 }
@@ -223,11 +227,13 @@ void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text) 
 Result CLogController::RemoveOutputDevice(const char16_t* name) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (Result r = Check(true)) return r;
+  char16_t cut[kNameCapacity];
+  CopyCut(cut, kNameCapacity, name);
   size_t kept = 0;
   bool removed = false;
   for (size_t i = 0; i < count_; ++i) {
     Entry* e = entries_[i];
-    if (!name || Same(e->name, name)) {
+    if (!name || Same(e->name, cut)) {
       CloseEntry(e);
       removed = true;
     } else {

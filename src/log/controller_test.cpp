@@ -93,8 +93,13 @@ TEST_F(Controller, DeviceTableNamesAndOrder) {
   EXPECT_EQ(c.AddOutputDevice(u"PIPE", kDeviceNull, u""), kOk);
   EXPECT_EQ(c.AddOutputDevice(u"bad", 6, u""), kNoSuchDevice);
   EXPECT_EQ(c.device_count(), 2u);
+  const char16_t kLong[] = u"a-device-name-of-more-than-31-units";
+  ASSERT_EQ(c.AddOutputDevice(kLong, kDeviceNull, u""), kOk);
+  EXPECT_EQ(c.AddOutputDevice(kLong, kDeviceNull, u""), kDuplicateName);
+  EXPECT_EQ(c.RemoveOutputDevice(kLong), kOk);
   for (int i = 2; i < 32; ++i) {
-    std::u16string name = u"n" + std::u16string(size_t(i), u'x');
+    std::string n = "n" + std::to_string(i);
+    std::u16string name(n.begin(), n.end());
     ASSERT_EQ(c.AddOutputDevice(name.c_str(), kDeviceNull, u""), kOk) << i;
   }
   auto* extra = new Probe(&calls);

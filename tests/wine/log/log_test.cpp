@@ -203,6 +203,39 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
   ClearKey();
 }
 
+TEST(LogExports, ALongTextIsCutByThePopAndKeptWholeInTheLine) {
+  std::wstring log = TempPath(L"pvx_log_long.log");
+  ClearKey();
+  SetValue(L"ld_setuplog", L"buffer_size:0");
+  {
+    PluginHost host(4096);
+    host.Run("InitLog", {log});
+    host.Run("WriteLog", {L"9", std::wstring(3000, L'x')});
+    host.Run("WriteLog", {L"1", L"after"});
+  }
+  ClearKey();
+  std::vector<std::u16string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 3u);
+  CheckLine(lines[1], 9, std::u16string(2047, u'x'));
+  CheckLine(lines[2], 1, u"after");
+}
+
+TEST(LogExports, AQuoteInThePathEndsIt) {
+  std::wstring cut = TempPath(L"pvx_log_quote");
+  DeleteFileW(TempPath(L"pvx_log_quote'd.log").c_str());
+  ClearKey();
+  SetValue(L"ld_setuplog", L"buffer_size:0");
+  {
+    PluginHost host;
+    host.Run("InitLog", {cut + L"'d.log"});
+  }
+  ClearKey();
+  std::vector<std::u16string> lines = LogLines(cut);
+  ASSERT_EQ(lines.size(), 1u);
+  CheckLine(lines[0], 37, u"log system inited.");
+  DeleteFileW(cut.c_str());
+}
+
 bool WaitForPipe(const std::wstring& name) {
   for (int i = 0; i < 250; ++i) {
     if (WaitNamedPipeW((L"\\\\.\\pipe\\" + name).c_str(), 0)) return true;
@@ -306,7 +339,7 @@ TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
       controller.Log(1, u"", t.c_str());
     }
   });
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     DeleteFileW(out.c_str());
     ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"), L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
     ASSERT_TRUE(dump.WaitForExit(10000));
@@ -488,6 +521,21 @@ TEST(LogTrace, TheDllTracesWhenZvlogenvIsOdd) {
   }
   SetEnvironmentVariableW(L"ZVLOGENV", nullptr);
   ClearKey();
+
+  // The debugger device: time, text, line feed.
+  WinLogSystem system;
+  CLogController controller(&system);
+  controller.Init(u"");
+  controller.AddOutputDevice(u"debugger", kDeviceDebugOutput, u"enable:1");
+  controller.Log(1, u"", u"to the debugger");
+  bool seen = Within(2000, [&] {
+    for (const std::string& t : capture.Texts()) {
+      if (t.size() == 36 && t.substr(19) == " to the debugger\n") return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(seen);
+  controller.UnInit();
 }
 
 }  // namespace
