@@ -101,13 +101,27 @@ size_t FormatLogTime(int64_t seconds, const char16_t* pattern, char16_t* out, si
   };
   for (const char16_t* p = pattern; p && *p; ++p) {
     switch (*p) {
-      case u'Y': digits(t.year, 4); break;
-      case u'm': digits(t.month, 2); break;
-      case u'd': digits(t.day, 2); break;
-      case u'H': digits(t.hour, 2); break;
-      case u'M': digits(t.minute, 2); break;
-      case u'S': digits(t.second, 2); break;
-      default: put(*p); break;
+      case u'Y':
+        digits(t.year, 4);
+        break;
+      case u'm':
+        digits(t.month, 2);
+        break;
+      case u'd':
+        digits(t.day, 2);
+        break;
+      case u'H':
+        digits(t.hour, 2);
+        break;
+      case u'M':
+        digits(t.minute, 2);
+        break;
+      case u'S':
+        digits(t.second, 2);
+        break;
+      default:
+        put(*p);
+        break;
     }
   }
   out[n] = 0;

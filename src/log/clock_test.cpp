@@ -113,7 +113,7 @@ TEST_F(Trace, OnOnlyForAnOddNumberInTheVariable) {
     bool set;
     std::u16string value;
     bool on;
-  } cases[] = {{true, u"3", true}, {true, u"2", false}, {true, u"1abc", true},
+  } cases[] = {{true, u"3", true},  {true, u"2", false},   {true, u"1abc", true},
                {false, u"", false}, {true, u"  -7", true}, {true, u"abc", false}};
   for (const Case& c : cases) {
     Switch(c.set, c.value);

@@ -7,8 +7,7 @@ namespace pvx::log {
 
 Result SharedSection::Open(const wchar_t* name, uint32_t size) {
   Release();
-  HANDLE section =
-      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
   if (!section) return ErrorAsResult(GetLastError());
   bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   section_.reset(section);

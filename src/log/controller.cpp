@@ -140,12 +140,23 @@ Result CLogController::AddOutputDevice(const char16_t* name, int32_t type,
   ILogOutputDevice* device = nullptr;
   switch (type) {
     case kDeviceNull:
-    case kDeviceNull2: device = new CLOD_Null; break;
-    case kDeviceDebugOutput: device = new CLOD_DebugOutput(system_); break;
-    case kDeviceFile: device = new CLOD_File(system_); break;
-    case kDevicePipe: device = new CLOD_Pipe(system_); break;
-    case kDeviceShareMemory: device = new CLOD_ShareMemory(system_); break;
-    default: return kNoSuchDevice;
+    case kDeviceNull2:
+      device = new CLOD_Null;
+      break;
+    case kDeviceDebugOutput:
+      device = new CLOD_DebugOutput(system_);
+      break;
+    case kDeviceFile:
+      device = new CLOD_File(system_);
+      break;
+    case kDevicePipe:
+      device = new CLOD_Pipe(system_);
+      break;
+    case kDeviceShareMemory:
+      device = new CLOD_ShareMemory(system_);
+      break;
+    default:
+      return kNoSuchDevice;
   }
   Result r = AddCustomOutputDevice(name, device, options);
   if (r != kOk) delete device;
@@ -245,8 +256,7 @@ Result CLogController::RemoveOutputDevice(const char16_t* name) {
   return removed ? kOk : kNoSuchDevice;
 }
 
-Result CLogController::ConfigOutputDevice(const char16_t* name,
-                                          const char16_t* override_options) {
+Result CLogController::ConfigOutputDevice(const char16_t* name, const char16_t* override_options) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (Result r = Check(true)) return r;
   int i = Find(name ? name : u"");

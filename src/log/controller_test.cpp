@@ -41,7 +41,9 @@ class Probe : public CLogOutputDeviceBase {
     calls_->push_back("reconfigure " + Narrow(o->GetString(u"path", u"")));
     return 0;
   }
-  static std::string Narrow(const char16_t* s) { return std::string(s, s + std::u16string(s).size()); }
+  static std::string Narrow(const char16_t* s) {
+    return std::string(s, s + std::u16string(s).size());
+  }
 
  private:
   std::vector<std::string>* calls_;
@@ -80,8 +82,9 @@ TEST_F(Controller, ChecksComeFirstAndSequenceStartsAtOne) {
   c.Log(1, u"t", u"second");
   EXPECT_EQ(calls.back(), "write 2 second d1 a-source-name-longer-than-thirt");
   EXPECT_EQ(c.UnInit(), kOk);
-  EXPECT_EQ(calls, (std::vector<std::string>{"open ", "write 2 second d1 a-source-name-longer-than-thirt",
-                                             "close", "destroyed"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"open ", "write 2 second d1 a-source-name-longer-than-thirt",
+                                      "close", "destroyed"}));
   EXPECT_EQ(c.Log(1, u"t", u"x"), kNotInitialized);
 }
 
@@ -168,10 +171,10 @@ TEST_F(Controller, ConfigOutputDeviceOpensClosesReconfiguresAndFilters) {
   c.Log(2, u"y", u"everything passes");
   c.ConfigOutputDevice(u"d", u"enable:0");
   c.Log(2, u"y", u"disabled");
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "open base.log", "reconfigure other.log", "write 2 kept d0 ",
-                       "reconfigure base.log", "write 3 high d0 ", "reconfigure base.log",
-                       "write 5 everything passes d0 ", "close"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"open base.log", "reconfigure other.log",
+                                             "write 2 kept d0 ", "reconfigure base.log",
+                                             "write 3 high d0 ", "reconfigure base.log",
+                                             "write 5 everything passes d0 ", "close"}));
 }
 
 TEST_F(Controller, ReappliesOnlyChangedOverrides) {
@@ -184,8 +187,8 @@ TEST_F(Controller, ReappliesOnlyChangedOverrides) {
   c.OnConfigFileChange();
   sys.values.erase(u"ld_d");
   c.OnConfigFileChange();
-  EXPECT_EQ(calls, (std::vector<std::string>{"open one.log", "reconfigure two.log",
-                                             "reconfigure "}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"open one.log", "reconfigure two.log", "reconfigure "}));
 }
 
 TEST_F(Controller, MonitorNeedsAKeyAndHonoursTheSwitch) {

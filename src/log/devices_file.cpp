@@ -45,8 +45,8 @@ Result CLOD_DebugOutput::Write(const LogRecord* record) {
   return kOk;
 }
 
-size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t now,
-                           char16_t* out, size_t capacity) {
+size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t now, char16_t* out,
+                           size_t capacity) {
   size_t n = 0;
   auto put = [&](const char16_t* s, size_t len) {
     for (size_t i = 0; i < len && n < capacity - 1; ++i) out[n++] = s[i];

@@ -47,8 +47,8 @@ inline constexpr size_t kPathCapacity = 260;
 // Replaces ${PID}, ${T}, ${DATE} and ${TIME} (UTC+8 at `now`); other
 // groups are removed; "${" without a later "}" is dropped. Output is cut at
 // capacity - 1 units and zero-terminated; returns its length.
-size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t now,
-                           char16_t* out, size_t capacity);
+size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t now, char16_t* out,
+                           size_t capacity);
 
 // Builds file lines in a fixed buffer, formatting the date only when the
 // record's second changes.

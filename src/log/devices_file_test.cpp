@@ -79,14 +79,10 @@ TEST(ExpandPathVariables, ReplacesKnownGroupsAndDropsTheRest) {
   struct Case {
     std::u16string source, want;
   } cases[] = {
-      {u"${PID}.log", u"4660.log"},
-      {u"${X}a", u"a"},
-      {u"${PIDa", u"PIDa"},
-      {u"log_${DATE}_${TIME}.txt", u"log_20140711_150405.txt"},
-      {u"${T}", u"20140711150405"},
-      {u"${pid}x", u"x"},
-      {u"$PID{}", u"$PID{}"},
-      {u"a${}b", u"ab"},
+      {u"${PID}.log", u"4660.log"}, {u"${X}a", u"a"},
+      {u"${PIDa", u"PIDa"},         {u"log_${DATE}_${TIME}.txt", u"log_20140711_150405.txt"},
+      {u"${T}", u"20140711150405"}, {u"${pid}x", u"x"},
+      {u"$PID{}", u"$PID{}"},       {u"a${}b", u"ab"},
   };
   for (const Case& c : cases) {
     char16_t out[kPathCapacity];

@@ -175,7 +175,9 @@ TEST(Ring, IndicesWrapAndTheOldestRecordIsDropped) {
   ASSERT_EQ(ring.Open(&o), kOk);
   EXPECT_EQ(ring.name(), u"ZVXLOG_SHAREMEMORY_V1.0_4660");
   std::vector<uint8_t>& mem = sys.sections[ring.name()];
-  auto u32 = [&](size_t at) { return uint32_t(mem[at] | mem[at + 1] << 8 | mem[at + 2] << 16 | mem[at + 3] << 24); };
+  auto u32 = [&](size_t at) {
+    return uint32_t(mem[at] | mem[at + 1] << 8 | mem[at + 2] << 16 | mem[at + 3] << 24);
+  };
   EXPECT_EQ(u32(0), 256020u);
   EXPECT_EQ(u32(4), 1000u);
   EXPECT_EQ(u32(8), 256u);
@@ -201,7 +203,8 @@ TEST(Ring, IndicesWrapAndTheOldestRecordIsDropped) {
   EXPECT_EQ(entries.front().thread_id, 2u);
   EXPECT_EQ(entries.back().thread_id, 1000u);
   EXPECT_EQ(entries.back().text, texts[1000]);
-  EXPECT_EQ(viewer::FormatRingLine(entries.back()), u"1970-01-01 08:33:20.999 [3e8] " + texts[1000]);
+  EXPECT_EQ(viewer::FormatRingLine(entries.back()),
+            u"1970-01-01 08:33:20.999 [3e8] " + texts[1000]);
 }
 
 TEST(Ring, TextIsCutTo119UnitsAndFailuresAreReported) {

@@ -90,8 +90,7 @@ std::u16string FakeSystem::ExpandEnvironment(const std::u16string& text, size_t 
   return out;
 }
 
-ILogFile* FakeSystem::OpenFile(const char16_t* path, bool share_read, bool async,
-                               uint32_t* error) {
+ILogFile* FakeSystem::OpenFile(const char16_t* path, bool share_read, bool async, uint32_t* error) {
   std::u16string p = path;
   if (p.empty() || p.find(u"missing\\") != std::u16string::npos) {
     *error = 3;  // the path was not found

@@ -15,8 +15,8 @@ struct FakeFileData {
   std::vector<uint8_t> bytes;
   bool share_read = false;
   bool async = false;
-  int writes = 0;     // Write calls
-  int pending = 0;    // async writes not yet completed
+  int writes = 0;              // Write calls
+  int pending = 0;             // async writes not yet completed
   int overlapped_refills = 0;  // a buffer changed while its write was pending
   bool fail_writes = false;
 };

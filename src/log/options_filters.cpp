@@ -25,9 +25,7 @@ bool StartsWith(const char16_t* s, size_t n, const char16_t* prefix) {
 
 }  // namespace
 
-bool OptionValueIsTrue(const char16_t* value) {
-  return value[0] == u'1' || Same(value, u"true");
-}
+bool OptionValueIsTrue(const char16_t* value) { return value[0] == u'1' || Same(value, u"true"); }
 
 void CLogOption::Parse(const char16_t* options) {
   count_ = 0;

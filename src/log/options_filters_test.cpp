@@ -101,8 +101,8 @@ TEST(ParseFilter, DecidesRecordsAsWritten) {
       {u"level == 2", {{2, u"", true}, {3, u"", false}}},
       {u"levelx=3", {{3, u"", true}, {4, u"", false}}},
       {u"level>-1", {{0, u"", false}, {1, u"", true}}},  // no sign: the operand reads as 0
-      {u"tag=setup", {{0, u"setup;", true}, {0, u"x;setup", true}, {0, u"setupx;", false},
-                      {0, u"x;set", false}}},
+      {u"tag=setup",
+       {{0, u"setup;", true}, {0, u"x;setup", true}, {0, u"setupx;", false}, {0, u"x;set", false}}},
       {u"tag<setup", {{0, u"setup", true}}},
       {u"tags=a", {{0, u"a", true}, {0, u"b", false}}},
       {u"tag=", {{0, u"", true}, {0, u"a;", true}, {0, u"a;;b", true}, {0, u"a;b", false}}},

@@ -220,8 +220,7 @@ ILogSection* WinLogSystem::OpenSection(const char16_t* name, uint32_t size, Resu
 
 void WinLogSystem::SetupClock(LogClockBase* base) { SetupSharedClock(&clock_section_, base); }
 
-void WinLogSystem::ReadClock(const LogClockBase& base, int64_t* seconds,
-                             uint32_t* microseconds) {
+void WinLogSystem::ReadClock(const LogClockBase& base, int64_t* seconds, uint32_t* microseconds) {
   ClockSample now{};
   if (base.counter_frequency > 0) {
     // One counter read and arithmetic: no time-of-day call.
@@ -300,8 +299,9 @@ bool WinLogSystem::StartMonitor(CLogController* controller) {
   context->controller = controller;
   stop_event_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   HANDLE process = GetCurrentProcess();
-  if (!stop_event_ || !DuplicateHandle(process, stop_event_.get(), process,
-                                       context->stop.put(), 0, FALSE, DUPLICATE_SAME_ACCESS) ||
+  if (!stop_event_ ||
+      !DuplicateHandle(process, stop_event_.get(), process, context->stop.put(), 0, FALSE,
+                       DUPLICATE_SAME_ACCESS) ||
       RegOpenKeyExW(HKEY_CURRENT_USER, key_path_.c_str(), 0, KEY_NOTIFY, context->key.put()) !=
           ERROR_SUCCESS) {
     LogTraceError(u"创建监视线程失败");

@@ -66,7 +66,8 @@ int ServePipe(const std::wstring& name, Output* output, FILE* raw, int connectio
       bool ok = decoder.Feed(buffer, got);
       if (decoder.has_header() && !announced) {
         announced = true;
-        output->Line(u"-- connected: process " + pvx::AsciiToUtf16(std::to_string(decoder.process_id())));
+        output->Line(u"-- connected: process " +
+                     pvx::AsciiToUtf16(std::to_string(decoder.process_id())));
       }
       for (const DecodedRecord& r : decoder.TakeRecords()) {
         output->Line(pvx::log::viewer::FormatRecordLine(decoder.process_id(), r));
@@ -91,8 +92,8 @@ int DumpRing(const std::wstring& prefix, const std::wstring& pid, Output* output
   const void* view = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, pvx::log::kRingBytes);
   if (!view) return 1;
   // The writer fills a slot and moves the indices while holding this mutex.
-  pvx::ScopedHandle mutex(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
-                                     (L"locker_" + name).c_str()));
+  pvx::ScopedHandle mutex(
+      OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"locker_" + name).c_str()));
   std::vector<uint8_t> copy(pvx::log::kRingBytes);
   if (mutex) WaitForSingleObject(mutex.get(), INFINITE);
   CopyMemory(copy.data(), view, copy.size());
@@ -123,22 +124,29 @@ int wmain(int argc, wchar_t** argv) {
       continue;
     }
     if (i + 1 >= argc) a.clear();
-    if (a == L"--pipe") pipe = argv[i + 1];
-    else if (a == L"--ring") ring = argv[i + 1];
-    else if (a == L"--prefix") prefix = argv[i + 1];
-    else if (a == L"--out") out_path = argv[i + 1];
-    else if (a == L"--raw") raw_path = argv[i + 1];
-    else if (a == L"--connections") connections = _wtoi(argv[i + 1]);
+    if (a == L"--pipe")
+      pipe = argv[i + 1];
+    else if (a == L"--ring")
+      ring = argv[i + 1];
+    else if (a == L"--prefix")
+      prefix = argv[i + 1];
+    else if (a == L"--out")
+      out_path = argv[i + 1];
+    else if (a == L"--raw")
+      raw_path = argv[i + 1];
+    else if (a == L"--connections")
+      connections = _wtoi(argv[i + 1]);
     else {
-      fprintf(stderr, "usage: zvlog_viewer [--pipe NAME] [--out FILE] [--raw FILE] "
-                      "[--connections N] [--quiet] | --ring PID [--prefix PREFIX] [--out FILE]\n");
+      fprintf(stderr,
+              "usage: zvlog_viewer [--pipe NAME] [--out FILE] [--raw FILE] "
+              "[--connections N] [--quiet] | --ring PID [--prefix PREFIX] [--out FILE]\n");
       return 2;
     }
   }
   if (!out_path.empty()) output.out = _wfopen(out_path.c_str(), L"wb");
   FILE* raw = raw_path.empty() ? nullptr : _wfopen(raw_path.c_str(), L"wb");
-  int rc = ring.empty() ? ServePipe(pipe, &output, raw, connections)
-                        : DumpRing(prefix, ring, &output);
+  int rc =
+      ring.empty() ? ServePipe(pipe, &output, raw, connections) : DumpRing(prefix, ring, &output);
   if (output.out) fclose(output.out);
   if (raw) fclose(raw);
   return rc;

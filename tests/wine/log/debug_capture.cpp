@@ -9,8 +9,8 @@ DebugCapture::DebugCapture() {
   mutex_ = CreateMutexW(nullptr, FALSE, L"DBWinMutex");
   buffer_ready_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
   data_ready_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
-  section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                                L"DBWIN_BUFFER");
+  section_ =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER");
   if (!buffer_ready_ || !data_ready_ || !section_) return;
   view_ = MapViewOfFile(section_, FILE_MAP_READ, 0, 0, 4096);
   if (!view_) return;

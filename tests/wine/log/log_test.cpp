@@ -40,9 +40,9 @@ void ClearKey(const wchar_t* key = kKey) { RegDeleteKeyW(HKEY_CURRENT_USER, key)
 
 void SetValue(const std::wstring& name, const std::wstring& text, const wchar_t* key = kKey) {
   HKEY k;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
-                            nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
   RegSetValueExW(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  DWORD((text.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(k);
@@ -50,9 +50,9 @@ void SetValue(const std::wstring& name, const std::wstring& text, const wchar_t*
 
 void SetDword(const std::wstring& name, DWORD value, const wchar_t* key) {
   HKEY k;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k,
-                            nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
   RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
   RegCloseKey(k);
 }
@@ -65,7 +65,9 @@ std::wstring TempPath(const std::wstring& name) {
   return p;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string ReadBytes(const std::wstring& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -113,7 +115,8 @@ int64_t CheckLine(const std::u16string& line, int level, const std::u16string& t
   int lv = -1;
   unsigned pid = 0, tid = 0;
   int used = 0;
-  EXPECT_EQ(sscanf(l.c_str(), "%19c.%6u %2d [%x:%x] {setup;} %n", date, &us, &lv, &pid, &tid, &used), 5)
+  EXPECT_EQ(
+      sscanf(l.c_str(), "%19c.%6u %2d [%x:%x] {setup;} %n", date, &us, &lv, &pid, &tid, &used), 5)
       << l;
   EXPECT_EQ(lv, level) << l;
   EXPECT_EQ(pid, GetCurrentProcessId()) << l;
@@ -261,9 +264,9 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
   std::wstring out = TempPath(L"pvx_viewer_out.txt"), raw = TempPath(L"pvx_viewer_raw.bin");
   ClearKey();
   SetValue(L"ld_pipe", L"enable:true name:" + pipe);
-  ChildProcess viewer(TestDataPath(L"zvlog_viewer.exe"),
-                      L"--pipe " + pipe + L" --out \"" + out + L"\" --raw \"" + raw +
-                          L"\" --connections 1 --quiet");
+  ChildProcess viewer(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --out \"" + out +
+                                                             L"\" --raw \"" + raw +
+                                                             L"\" --connections 1 --quiet");
   ASSERT_TRUE(viewer.started());
   ASSERT_TRUE(WaitForPipe(pipe));
   {
@@ -294,8 +297,9 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
     EXPECT_EQ(r.tag, u"setup;");
     EXPECT_EQ(r.thread_id, GetCurrentThreadId());
     EXPECT_EQ(r.source, u"");
-    LogRecord rec{r.sequence, r.seconds, r.microseconds, r.level, r.tag.c_str(), r.text.c_str(),
-                  r.thread_id, 0, r.depth, r.source.c_str()};
+    LogRecord rec{r.sequence,    r.seconds,       r.microseconds, r.level,
+                  r.tag.c_str(), r.text.c_str(),  r.thread_id,    0,
+                  r.depth,       r.source.c_str()};
     AppendRecordMessage(&again, rec);
   }
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()), again.length()), bytes);
@@ -323,7 +327,8 @@ TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
   std::wstring out = TempPath(L"pvx_ring_out.txt");
   std::wstring pid = std::to_wstring(GetCurrentProcessId());
   {
-    ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"), L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
+    ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"),
+                      L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
     ASSERT_TRUE(dump.WaitForExit(10000));
   }
   std::vector<std::string> lines = Utf8Lines(ReadBytes(out));
@@ -341,7 +346,8 @@ TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
   });
   for (int round = 0; round < 5; ++round) {
     DeleteFileW(out.c_str());
-    ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"), L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
+    ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"),
+                      L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
     ASSERT_TRUE(dump.WaitForExit(10000));
     lines = Utf8Lines(ReadBytes(out));
     EXPECT_EQ(lines.size(), 999u);
@@ -362,17 +368,20 @@ TEST(LogFile, OverlappedWritesWithManyLinesAndSmallBuffers) {
     WinLogSystem system;
     CLogController controller(&system);
     controller.Init(u"");
-    std::wstring options = L"enable:1 async:1 buffer_size:" + std::to_wstring(buffer) + L" path:'" + path + L"'";
+    std::wstring options =
+        L"enable:1 async:1 buffer_size:" + std::to_wstring(buffer) + L" path:'" + path + L"'";
     controller.AddOutputDevice(u"f", kDeviceFile, AsU16(options.c_str()));
     for (int i = 0; i < 2000; ++i) {
-      std::u16string t = AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
+      std::u16string t =
+          AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
       controller.Log(4, u"setup;", t.c_str());
     }
     controller.UnInit();
     std::vector<std::u16string> lines = LogLines(path);
     ASSERT_EQ(lines.size(), 2000u) << buffer;
     for (int i = 0; i < 2000; i += 1) {
-      std::u16string t = AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
+      std::u16string t =
+          AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
       ASSERT_EQ(lines[size_t(i)].substr(lines[size_t(i)].find(u"} ") + 2), t + u"\n") << buffer;
     }
   }
