@@ -32,10 +32,28 @@ class SyncFile final : public ILogFile {
   ScopedFile file_;
 };
 
+// The error of a finished write as the trace's message.
+void TraceCompletion(DWORD error) {
+  char16_t digits[12];
+  char16_t number[12];
+  int n = 0;
+  do {
+    digits[n++] = char16_t(u'0' + error % 10);
+    error /= 10;
+  } while (error);
+  for (int i = 0; i < n; ++i) number[i] = digits[n - 1 - i];
+  number[n] = 0;
+  LogTrace(number);
+}
+
 // One overlapped write at a time per file; its state lives with the file.
+// The write's end is collected with GetOverlappedResult rather than by a
+// completion routine, so that whichever thread flushes next (the logging
+// thread, the monitor thread, the unload) finishes it, and nothing runs
+// later on behalf of a file that is gone.
 class AsyncFile final : public ILogFile {
  public:
-  explicit AsyncFile(HANDLE h) : file_(h) {}
+  explicit AsyncFile(HANDLE h) : file_(h), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~AsyncFile() override { WaitIdle(); }
   uint64_t Size() override {
     LARGE_INTEGER size{};
@@ -43,46 +61,35 @@ class AsyncFile final : public ILogFile {
   }
   bool Write(const uint8_t* data, uint32_t n, uint32_t* error) override {
     WaitIdle();
-    state_ = State{};
-    state_.owner = this;
+    if (!done_) {
+      *error = ERROR_INVALID_HANDLE;
+      return false;
+    }
+    overlapped_ = OVERLAPPED{};
     // Both offsets all ones: the write goes to the end of the file.
-    state_.overlapped.Offset = 0xFFFFFFFF;
-    state_.overlapped.OffsetHigh = 0xFFFFFFFF;
-    pending_ = true;
-    if (!WriteFileEx(file_.get(), data, n, &state_.overlapped, &Completed)) {
-      pending_ = false;
+    overlapped_.Offset = 0xFFFFFFFF;
+    overlapped_.OffsetHigh = 0xFFFFFFFF;
+    overlapped_.hEvent = done_.get();
+    if (!WriteFile(file_.get(), data, n, nullptr, &overlapped_) &&
+        GetLastError() != ERROR_IO_PENDING) {
       *error = GetLastError();
       return false;
     }
+    pending_ = true;
     return true;
   }
-  // Completion routines run only while this thread waits alertably.
   void WaitIdle() override {
-    while (pending_) SleepEx(INFINITE, TRUE);
+    if (!pending_) return;
+    DWORD written = 0;
+    BOOL ok = GetOverlappedResult(file_.get(), &overlapped_, &written, TRUE);
+    pending_ = false;
+    TraceCompletion(ok ? ERROR_SUCCESS : GetLastError());
   }
 
  private:
-  struct State {
-    OVERLAPPED overlapped;
-    AsyncFile* owner;
-  };
-  static void CALLBACK Completed(DWORD error, DWORD /*bytes*/, LPOVERLAPPED overlapped) {
-    State* state = CONTAINING_RECORD(overlapped, State, overlapped);
-    state->owner->pending_ = false;
-    char16_t number[12];
-    int n = 0;
-    char16_t digits[12];
-    do {
-      digits[n++] = char16_t(u'0' + error % 10);
-      error /= 10;
-    } while (error);
-    for (int i = 0; i < n; ++i) number[i] = digits[n - 1 - i];
-    number[n] = 0;
-    LogTrace(number);
-  }
-
   ScopedFile file_;
-  State state_{};
+  ScopedHandle done_;
+  OVERLAPPED overlapped_{};
   bool pending_ = false;
 };
 

@@ -362,27 +362,49 @@ TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
   controller.UnInit();
 }
 
+std::u16string NumberedText(int i) {
+  return AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
+}
+
 TEST(LogFile, OverlappedWritesWithManyLinesAndSmallBuffers) {
-  for (int buffer : {0, 100, 4096}) {
+  struct Case {
+    int buffer;
+    bool existing;      // the file already has a line
+    bool other_thread;  // logged on one thread, closed on another
+  } cases[] = {{0, false, false}, {100, false, false}, {4096, true, false}, {100, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.buffer << (c.existing ? " existing" : "")
+                                    << (c.other_thread ? " other thread" : ""));
     std::wstring path = TempPath(L"pvx_async.log");
+    if (c.existing) {
+      std::string first = "\xff\xfe";
+      for (char ch : std::string("first\n")) first += std::string{ch, 0};
+      std::ofstream(path.c_str(), std::ios::binary) << first;
+    }
     WinLogSystem system;
     CLogController controller(&system);
     controller.Init(u"");
     std::wstring options =
-        L"enable:1 async:1 buffer_size:" + std::to_wstring(buffer) + L" path:'" + path + L"'";
+        L"enable:1 async:1 buffer_size:" + std::to_wstring(c.buffer) + L" path:'" + path + L"'";
     controller.AddOutputDevice(u"f", kDeviceFile, AsU16(options.c_str()));
-    for (int i = 0; i < 2000; ++i) {
-      std::u16string t =
-          AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
-      controller.Log(4, u"setup;", t.c_str());
+    auto log = [&] {
+      for (int i = 0; i < 2000; ++i) controller.Log(4, u"setup;", NumberedText(i).c_str());
+    };
+    if (c.other_thread) {
+      std::thread(log).join();
+    } else {
+      log();
     }
-    controller.UnInit();
+    controller.UnInit();  // finishes the pending write
     std::vector<std::u16string> lines = LogLines(path);
-    ASSERT_EQ(lines.size(), 2000u) << buffer;
-    for (int i = 0; i < 2000; i += 1) {
-      std::u16string t =
-          AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
-      ASSERT_EQ(lines[size_t(i)].substr(lines[size_t(i)].find(u"} ") + 2), t + u"\n") << buffer;
+    size_t skip = c.existing ? 1 : 0;
+    ASSERT_EQ(lines.size(), 2000u + skip);
+    if (c.existing) {
+      EXPECT_EQ(lines[0], u"first\n") << "appended after the content";
+    }
+    for (int i = 0; i < 2000; ++i) {
+      const std::u16string& l = lines[size_t(i) + skip];
+      ASSERT_EQ(l.substr(l.find(u"} ") + 2), NumberedText(i) + u"\n");
     }
   }
 }
