@@ -264,18 +264,22 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
   std::wstring out = TempPath(L"pvx_viewer_out.txt"), raw = TempPath(L"pvx_viewer_raw.bin");
   ClearKey();
   SetValue(L"ld_pipe", L"enable:true name:" + pipe);
-  ChildProcess viewer(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --out \"" + out +
-                                                             L"\" --raw \"" + raw +
-                                                             L"\" --connections 1 --quiet");
-  ASSERT_TRUE(viewer.started());
-  ASSERT_TRUE(WaitForPipe(pipe));
   {
-    PluginHost host;
-    host.Run("InitLog", {log});
-    host.Run("WriteLog", {L"5", L"through the pipe 管道"});
-    host.Run("WriteLog", {L"7", L""});
+    // Scoped: an ended child whose handle is still held stays listed
+    // among the processes, which other tests would see.
+    ChildProcess viewer(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --out \"" + out +
+                                                               L"\" --raw \"" + raw +
+                                                               L"\" --connections 1 --quiet");
+    ASSERT_TRUE(viewer.started());
+    ASSERT_TRUE(WaitForPipe(pipe));
+    {
+      PluginHost host;
+      host.Run("InitLog", {log});
+      host.Run("WriteLog", {L"5", L"through the pipe 管道"});
+      host.Run("WriteLog", {L"7", L""});
+    }
+    ASSERT_TRUE(viewer.WaitForExit(5000)) << "the viewer sees the connection close";
   }
-  ASSERT_TRUE(viewer.WaitForExit(5000)) << "the viewer sees the connection close";
   ClearKey();
 
   std::string bytes = ReadBytes(raw);
@@ -324,8 +328,44 @@ TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
     std::u16string t = AsciiToUtf16("record " + std::to_string(i));
     controller.Log(1, u"", t.c_str());
   }
-  std::wstring out = TempPath(L"pvx_ring_out.txt");
   std::wstring pid = std::to_wstring(GetCurrentProcessId());
+  {
+    // The section itself, byte for byte: header, then the newest slot.
+    std::wstring name = L"ZVXLOG_SHAREMEMORY_V1.0_" + pid;
+    HANDLE section = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    ASSERT_NE(section, nullptr);
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"locker_" + name).c_str());
+    ASSERT_NE(mutex, nullptr);
+    const auto* view = static_cast<const uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    WaitForSingleObject(mutex, INFINITE);
+    std::vector<uint8_t> copy(view, view + kRingBytes);
+    ReleaseMutex(mutex);
+    UnmapViewOfFile(view);
+    CloseHandle(mutex);
+    CloseHandle(section);
+    auto u32 = [&](size_t at) {
+      return uint32_t(copy[at] | copy[at + 1] << 8 | copy[at + 2] << 16 |
+                      uint32_t(copy[at + 3]) << 24);
+    };
+    EXPECT_EQ(u32(0), 256020u);
+    EXPECT_EQ(u32(4), 1000u);
+    EXPECT_EQ(u32(8), 256u);
+    EXPECT_EQ(u32(12), 6u) << "read index after 1005 records";
+    EXPECT_EQ(u32(16), 5u) << "write index";
+    size_t slot = 20 + 256 * 4;  // the 1005th record
+    EXPECT_LE(std::llabs(int64_t(u32(slot)) - NowSeconds()), 5);
+    EXPECT_EQ(u32(slot + 4), 0u);
+    EXPECT_LT(u32(slot + 8), 1000u) << "milliseconds";
+    EXPECT_EQ(u32(slot + 12), GetCurrentThreadId());
+    std::vector<uint8_t> text(240, 0);
+    const char kText[] = "record 1004";
+    for (size_t i = 0; kText[i]; ++i) text[2 * i] = uint8_t(kText[i]);
+    EXPECT_EQ(std::vector<uint8_t>(copy.begin() + ptrdiff_t(slot + 16),
+                                   copy.begin() + ptrdiff_t(slot + 256)),
+              text);
+  }
+  std::wstring out = TempPath(L"pvx_ring_out.txt");
   {
     ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"),
                       L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
