@@ -2,6 +2,7 @@
 #include "log/devices_file.h"
 
 #include <cstring>
+#include <new>
 
 #include "log/clock.h"
 
@@ -155,8 +156,15 @@ Result CLOD_File::Open(const ILogOption* options) {
   buffers_[1].reset();
   synchronous_ = !async;
   if (buffer_size_ > 0) {
-    buffers_[0].reset(new uint8_t[buffer_size_]);
-    if (!synchronous_) buffers_[1].reset(new uint8_t[buffer_size_]);
+    // A size the memory cannot hold (the registry may ask for anything)
+    // falls back to writing every line at once.
+    buffers_[0].reset(new (std::nothrow) uint8_t[buffer_size_]);
+    if (!synchronous_) buffers_[1].reset(new (std::nothrow) uint8_t[buffer_size_]);
+    if (!buffers_[0] || (!synchronous_ && !buffers_[1])) {
+      buffers_[0].reset();
+      buffers_[1].reset();
+      buffer_size_ = 0;
+    }
   }
   if (file_->Size() == 0) {
     static const uint8_t kMark[2] = {0xFF, 0xFE};

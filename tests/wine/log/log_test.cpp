@@ -158,6 +158,8 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
       {L"filtered", L"filter:level>10", false, true, 0, {all[0], all[2]}},
       {L"async, small buffer", L"async:1 buffer_size:64 share_read:0", false, true, 300, all},
       {L"async, no buffer", L"async:true buffer_size:0", false, false, 300, all},
+      // More than a 32-bit process can allocate: lines are written at once.
+      {L"buffer beyond memory", L"buffer_size:2147483647 async:1", false, false, 0, all},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << Narrow(ToU16(c.name)));
