@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,13 +141,17 @@ TEST_F(Controller, RegistryOverridesWinKeyByKey) {
       {u"enable:true", u"enable:TRUE", false, {}},
       {u"", u"filter:level>1", false, {}},
       {u"enable:true", u"enable:false path:x", false, {}},
+      // Only 2046 bytes of the value are read: 1023 units of option text.
+      {u"enable:true", nullptr, true, {"open " + std::string(1018, 'p')}},
   };
+  std::u16string long_override = u"path:" + std::u16string(2000, u'p');
   c.Init(u"davozuvadezo");
   int n = 0;
   for (const Case& k : cases) {
     std::vector<std::string>& got = more_calls.emplace_back();
     std::u16string name = u"dev" + std::u16string(1, char16_t(u'a' + n++));
     if (k.override_text) sys.SetValue(u"ld_" + name, k.override_text);
+    if (&k == &cases[std::size(cases) - 1]) sys.SetValue(u"ld_" + name, long_override);
     c.AddCustomOutputDevice(name.c_str(), new Probe(&got), k.base);
     EXPECT_EQ(c.device_enabled(name.c_str()), k.enabled) << n;
     EXPECT_EQ(got, k.calls) << n;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -160,7 +161,11 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
       {L"async, no buffer", L"async:true buffer_size:0", false, false, 300, all},
       // More than a 32-bit process can allocate: lines are written at once.
       {L"buffer beyond memory", L"buffer_size:2147483647 async:1", false, false, 0, all},
+      {L"override longer than its buffer", nullptr, false, false, 0, all},
   };
+  // An override longer than the 2046 bytes read: only its start counts.
+  static const std::wstring kLong = L"buffer_size:0 x:" + std::wstring(3000, L'y');
+  cases[std::size(cases) - 1].override_text = kLong.c_str();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << Narrow(ToU16(c.name)));
     std::wstring first = TempPath(L"pvx_log_first.log"), second = TempPath(L"pvx_log_second.log");
