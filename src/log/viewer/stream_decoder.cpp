@@ -79,6 +79,21 @@ std::vector<DecodedRecord> StreamDecoder::TakeRecords() {
   return out;
 }
 
+bool ReadOutdatedNotice(const uint8_t* data, size_t n, std::u16string* text) {
+  for (size_t start : {size_t(4), size_t(0)}) {
+    size_t at = start + 24;
+    if (n < at + 8) continue;
+    bool zeros = true;
+    for (size_t i = start; i < start + 24; ++i) zeros = zeros && data[i] == 0;
+    if (!zeros || U32(data + at) != 64) continue;
+    at += 4;
+    std::u16string tag;
+    if (!Field(data, n, &at, &tag) || tag != u"error") continue;
+    if (Field(data, n, &at, text) && at == n) return true;
+  }
+  return false;
+}
+
 std::u16string FormatRecordLine(uint32_t process_id, const DecodedRecord& record) {
   LogRecord r{};
   r.sequence = record.sequence;

@@ -45,6 +45,10 @@ class StreamDecoder {
   uint32_t process_id_ = 0;
 };
 
+// The text of an outdated-viewer notice (with or without the process id in
+// front); false when the bytes are not one.
+bool ReadOutdatedNotice(const uint8_t* data, size_t n, std::u16string* text);
+
 // The record as the log file shows it: time (UTC+8) with microseconds,
 // level, [pid:tid], {tag} and text, without the final line feed.
 std::u16string FormatRecordLine(uint32_t process_id, const DecodedRecord& record);

@@ -63,5 +63,19 @@ TEST(StreamDecoder, RefusesWhatIsNotTheStream) {
   EXPECT_FALSE(c.Feed(s.data(), s.size()));
 }
 
+TEST(OutdatedNotice, ReadWithOrWithoutTheProcessId) {
+  for (bool with_pid : {true, false}) {
+    GrowBuffer b;
+    AppendOutdatedNotice(&b, with_pid, 0x1a2b);
+    std::u16string text;
+    ASSERT_TRUE(ReadOutdatedNotice(b.data(), b.length(), &text)) << with_pid;
+    EXPECT_EQ(text, kOutdatedViewerText);
+    EXPECT_FALSE(ReadOutdatedNotice(b.data(), b.length() - 2, &text));
+  }
+  std::vector<uint8_t> s = Stream();
+  std::u16string text;
+  EXPECT_FALSE(ReadOutdatedNotice(s.data(), s.size(), &text));
+}
+
 }  // namespace
 }  // namespace pvx::log::viewer

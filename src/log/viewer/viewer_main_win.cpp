@@ -55,6 +55,7 @@ int ServePipe(const std::wstring& name, Output* output, FILE* raw, int connectio
       continue;
     }
     pvx::log::viewer::StreamDecoder decoder;
+    std::vector<uint8_t> received;  // kept until the stream proves to be one
     uint8_t buffer[4096];
     DWORD got = 0;
     bool announced = false;
@@ -62,6 +63,9 @@ int ServePipe(const std::wstring& name, Output* output, FILE* raw, int connectio
       if (raw) {
         fwrite(buffer, 1, got, raw);
         fflush(raw);
+      }
+      if (!decoder.has_header() && received.size() < 4096) {
+        received.insert(received.end(), buffer, buffer + got);
       }
       bool ok = decoder.Feed(buffer, got);
       if (decoder.has_header() && !announced) {
@@ -72,9 +76,19 @@ int ServePipe(const std::wstring& name, Output* output, FILE* raw, int connectio
       for (const DecodedRecord& r : decoder.TakeRecords()) {
         output->Line(pvx::log::viewer::FormatRecordLine(decoder.process_id(), r));
       }
-      if (!ok) {
+      if (!ok) break;
+    }
+    std::u16string notice;
+    if (decoder.failed()) {
+      // A logging process configured for older viewers sends one notice.
+      while (ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) && got > 0 &&
+             received.size() < 4096) {
+        received.insert(received.end(), buffer, buffer + got);
+      }
+      if (pvx::log::viewer::ReadOutdatedNotice(received.data(), received.size(), &notice)) {
+        output->Line(u"-- notice: " + notice);
+      } else {
         output->Line(u"-- the stream is not one this viewer reads");
-        break;
       }
     }
     DisconnectNamedPipe(pipe.get());

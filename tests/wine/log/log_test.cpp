@@ -326,6 +326,28 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
   }
 }
 
+TEST(LogExports, TheViewerShowsTheOutdatedViewerNotice) {
+  const std::wstring pipe = L"pvx_log_test_notice";
+  std::wstring log = TempPath(L"pvx_log_notice.log"), out = TempPath(L"pvx_notice_out.txt");
+  ClearKey();
+  SetValue(L"ld_pipe", L"enable:true notify_old:1 name:" + pipe);
+  {
+    ChildProcess viewer(TestDataPath(L"zvlog_viewer.exe"),
+                        L"--pipe " + pipe + L" --out \"" + out + L"\" --connections 1 --quiet");
+    ASSERT_TRUE(WaitForPipe(pipe));
+    {
+      PluginHost host;
+      host.Run("InitLog", {log});
+      host.Run("WriteLog", {L"5", L"not sent: the notice went already"});
+      // The notice closed the pipe: the viewer has ended on its own.
+      EXPECT_TRUE(viewer.WaitForExit(5000));
+    }
+  }
+  ClearKey();
+  std::vector<std::string> shown = Utf8Lines(ReadBytes(out));
+  EXPECT_EQ(shown, (std::vector<std::string>{"-- notice: " + Narrow(kOutdatedViewerText)}));
+}
+
 TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
   WinLogSystem system;
   CLogController controller(&system);
