@@ -1,10 +1,12 @@
 // Costs of a log statement: one accepted into the file device (line built,
 // buffered, the file written only when the buffer fills) and one that no
 // device wants (one lock and the filter, no formatting). The counters show
-// heap allocations and file writes per statement.
+// heap allocations and file writes per statement; the file is a real
+// temporary file, written once per filled buffer.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -33,19 +35,27 @@ namespace {
 
 using namespace pvx::log;
 
-// Counts what reaches the file instead of writing it.
+// A real (temporary) file that counts the writes it receives.
 class CountingFile final : public ILogFile {
  public:
-  explicit CountingFile(uint64_t* writes) : writes_(writes) {}
+  explicit CountingFile(uint64_t* writes) : writes_(writes), file_(std::tmpfile()) {}
+  ~CountingFile() override {
+    if (file_) std::fclose(file_);
+  }
   uint64_t Size() override { return 0; }
-  bool Write(const uint8_t*, uint32_t, uint32_t*) override {
+  bool Write(const uint8_t* data, uint32_t n, uint32_t*) override {
     ++*writes_;
+    if (file_) {
+      std::fwrite(data, 1, n, file_);
+      std::fflush(file_);
+    }
     return true;
   }
   void WaitIdle() override {}
 
  private:
   uint64_t* writes_;
+  FILE* file_;
 };
 
 class BenchSystem final : public ILogSystem {
