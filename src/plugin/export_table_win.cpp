@@ -5,6 +5,7 @@
 #include "plugin/frame_win.h"
 
 // log/: the installer's log.
+#include "log/log_exports_win.h"
 
 // process/: processes, the browser, program launch, installer windows.
 #include "process/process_exports_win.h"
@@ -33,6 +34,9 @@
   }
 
 // ---- log/ ----
+// log/log_exports_win.cpp
+PVX_EXPORT(InitLog, pvx::log::InitLog)
+PVX_EXPORT(WriteLog, pvx::log::WriteLog)
 
 // ---- process/ ----
 // process/process_exports_win.cpp

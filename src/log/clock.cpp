@@ -1,0 +1,207 @@
+// Clock arithmetic, UTC+8 formatting and the diagnostic trace.
+#include "log/clock.h"
+
+#include <atomic>
+
+#include "base/number.h"
+
+namespace pvx::log {
+
+LogClockBase FreshClockBase(const ClockSample& now) {
+  LogClockBase base{};
+  base.valid = 1;
+  base.base_time = now.wall_seconds;
+  if (now.has_counter && now.frequency > 0) {
+    base.counter_base = now.counter;
+    base.counter_frequency = now.frequency;
+  } else {
+    base.tick_base = now.tick;
+  }
+  return base;
+}
+
+void ReadLogClock(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
+                  uint32_t* microseconds) {
+  if (base.counter_frequency > 0) {
+    int64_t d = now.counter - base.counter_base;
+    int64_t f = base.counter_frequency;
+    *seconds = base.base_time + d / f;
+    *microseconds = uint32_t(((d % f) * 1000000) / f);
+    return;
+  }
+  int64_t e = int64_t(now.tick) - base.tick_base;
+  int64_t s = base.base_time + e / 1000;
+  // Each step adds one wrap of the 32-bit tick counter; bounded so that a
+  // wall clock far in the future cannot keep the loop going.
+  for (int wraps = 0; s <= now.wall_seconds - 10 && wraps < 1000; ++wraps) {
+    e += int64_t(1) << 32;
+    s = base.base_time + e / 1000;
+  }
+  *seconds = s;
+  // The fraction of the unwrapped difference, so that it belongs to the
+  // seconds computed above.
+  int64_t ms = e % 1000;
+  if (ms < 0) ms += 1000;
+  *microseconds = uint32_t(ms * 1000);
+}
+
+namespace {
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void CivilFromDays(int64_t z, int* y, int* m, int* d) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  *d = int(doy - (153 * mp + 2) / 5 + 1);
+  *m = int(mp < 10 ? mp + 3 : mp - 9);
+  *y = int(yoe + era * 400 + (*m <= 2));
+}
+
+}  // namespace
+
+bool ToChinaTime(int64_t seconds, CalendarTime* out) {
+  *out = CalendarTime{};
+  // The range of a Windows file time: from 1601 up to 2^63 hundred-
+  // nanosecond units, which is also what the system's conversion accepts.
+  constexpr int64_t kTo1601 = 11644473600;
+  constexpr int64_t kZone = 28800;
+  constexpr int64_t kMaxFileSeconds = INT64_MAX / 10000000;
+  if (seconds < -kTo1601 - kZone || seconds > kMaxFileSeconds - kTo1601 - kZone) return false;
+  int64_t local = seconds + kZone;
+  int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  int64_t rest = local - days * 86400;
+  CivilFromDays(days, &out->year, &out->month, &out->day);
+  out->hour = int(rest / 3600);
+  out->minute = int(rest / 60 % 60);
+  out->second = int(rest % 60);
+  return out->year <= 30827;  // the last year a system time can hold
+}
+
+size_t FormatLogTime(int64_t seconds, const char16_t* pattern, char16_t* out, size_t capacity) {
+  if (capacity == 0) return 0;
+  CalendarTime t;
+  if (!ToChinaTime(seconds, &t)) {
+    LogTraceError(u"时间转换失败:");
+    t = CalendarTime{};
+  }
+  size_t n = 0;
+  auto put = [&](char16_t c) {
+    if (n < capacity - 1) out[n++] = c;
+  };
+  auto digits = [&](int value, int width) {
+    char16_t buf[4];
+    for (int i = width - 1; i >= 0; --i) {
+      buf[i] = char16_t(u'0' + value % 10);
+      value /= 10;
+    }
+    for (int i = 0; i < width; ++i) put(buf[i]);
+  };
+  for (const char16_t* p = pattern; p && *p; ++p) {
+    switch (*p) {
+      case u'Y':
+        digits(t.year, 4);
+        break;
+      case u'm':
+        digits(t.month, 2);
+        break;
+      case u'd':
+        digits(t.day, 2);
+        break;
+      case u'H':
+        digits(t.hour, 2);
+        break;
+      case u'M':
+        digits(t.minute, 2);
+        break;
+      case u'S':
+        digits(t.second, 2);
+        break;
+      default:
+        put(*p);
+        break;
+    }
+  }
+  out[n] = 0;
+  return n;
+}
+
+namespace {
+
+const TraceBackend* g_backend = nullptr;
+// 0 unknown, 1 off, 2 on. Concurrent first traces store the same value.
+std::atomic<int> g_switch{0};
+
+bool TraceOn() {
+  int s = g_switch.load(std::memory_order_relaxed);
+  if (s == 0) {
+    std::u16string value;
+    bool set = g_backend && g_backend->read_switch && g_backend->read_switch(&value);
+    s = (set && TraceSwitchOn(value)) ? 2 : 1;
+    g_switch.store(s, std::memory_order_relaxed);
+  }
+  return s == 2;
+}
+
+void Decimal(uint32_t value, char16_t* out) {
+  char16_t buf[12];
+  int n = 0;
+  do {
+    buf[n++] = char16_t(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  for (int i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
+  out[n] = 0;
+}
+
+}  // namespace
+
+void SetTraceBackend(const TraceBackend* backend) {
+  g_backend = backend;
+  ResetTraceSwitch();
+}
+
+void ResetTraceSwitch() { g_switch.store(0, std::memory_order_relaxed); }
+
+bool TraceSwitchOn(const std::u16string& value) {
+  return (uint32_t(ReadDecimalClamped(value)) & 1u) != 0;
+}
+
+size_t BuildTraceText(const char16_t* message, const char16_t* detail, char16_t* out,
+                      size_t capacity) {
+  size_t n = 0;
+  auto append = [&](const char16_t* s) {
+    for (; s && *s && n < capacity - 1; ++s) out[n++] = *s;
+  };
+  append(u"ZVLOG:");
+  append(message);
+  append(detail);
+  append(u"\n");
+  out[n] = 0;
+  return n;
+}
+
+void LogTrace(const char16_t* message, const char16_t* detail) {
+  if (!TraceOn() || !g_backend->output) return;
+  char16_t text[1024];
+  BuildTraceText(message, detail, text, 1024);
+  g_backend->output(text);
+}
+
+void LogTraceNumber(const char16_t* message, uint32_t error) {
+  if (!TraceOn()) return;
+  char16_t number[12];
+  Decimal(error, number);
+  LogTrace(message, number);
+}
+
+void LogTraceError(const char16_t* message) {
+  // Taken first: reading the switch may itself change the last error.
+  uint32_t error = (g_backend && g_backend->last_error) ? g_backend->last_error() : 0;
+  if (!TraceOn()) return;
+  LogTraceNumber(message, error);
+}
+
+}  // namespace pvx::log

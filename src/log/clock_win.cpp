@@ -1,0 +1,89 @@
+// Shared sections, the shared clock base and the debugger trace.
+#include "log/clock_win.h"
+
+#include "base/wide_win.h"
+
+namespace pvx::log {
+
+Result SharedSection::Open(const wchar_t* name, uint32_t size) {
+  Release();
+  HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+  if (!section) return ErrorAsResult(GetLastError());
+  bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  section_.reset(section);
+  view_ = MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
+  if (!view_) {
+    Result r = ErrorAsResult(GetLastError());
+    section_.reset();
+    return r;
+  }
+  std::wstring mutex_name = std::wstring(L"locker_") + name;
+  if (mutex_name.size() > 1023) mutex_name.resize(1023);
+  mutex_.reset(CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
+  mapped_ = true;
+  return existed ? 1 : 0;
+}
+
+void SharedSection::Release() {
+  if (view_) UnmapViewOfFile(view_);
+  view_ = nullptr;
+  section_.reset();
+  mutex_.reset();
+  mapped_ = false;
+}
+
+ClockSample SampleClock() {
+  ClockSample s{};
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  int64_t t = (int64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  s.wall_seconds = t / 10000000 - 11644473600LL;
+  LARGE_INTEGER f, c;
+  s.has_counter = QueryPerformanceFrequency(&f) && QueryPerformanceCounter(&c);
+  if (s.has_counter) {
+    s.frequency = f.QuadPart;
+    s.counter = c.QuadPart;
+  }
+  s.tick = GetTickCount();
+  return s;
+}
+
+void SetupSharedClock(SharedSection* section, LogClockBase* base) {
+  Result r = section->Open(L"zvlog_timing_info", sizeof(LogClockBase));
+  if (r != 0 && r != 1) {
+    *base = FreshClockBase(SampleClock());
+    return;
+  }
+  HANDLE mutex = section->mutex();
+  if (mutex) WaitForSingleObject(mutex, INFINITE);
+  if (r == 0) {
+    LogClockBase fresh = FreshClockBase(SampleClock());
+    CopyMemory(section->data(), &fresh, sizeof fresh);
+  }
+  CopyMemory(base, section->data(), sizeof *base);
+  if (mutex) ReleaseMutex(mutex);
+}
+
+namespace {
+
+bool ReadSwitch(std::u16string* value) {
+  DWORD n = GetEnvironmentVariableW(L"ZVLOGENV", nullptr, 0);
+  if (n == 0) return false;
+  std::wstring buffer(n, L'\0');
+  DWORD got = GetEnvironmentVariableW(L"ZVLOGENV", &buffer[0], n);
+  buffer.resize(got < n ? got : 0);
+  *value = ToU16(buffer);
+  return true;
+}
+
+void Output(const char16_t* text) { OutputDebugStringW(AsWide(text)); }
+
+uint32_t LastError() { return GetLastError(); }
+
+const TraceBackend kBackend = {ReadSwitch, Output, LastError};
+
+}  // namespace
+
+const TraceBackend* WindowsTraceBackend() { return &kBackend; }
+
+}  // namespace pvx::log

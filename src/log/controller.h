@@ -1,0 +1,123 @@
+// The log controller: up to 32 named output devices, each with the
+// program's options, an override from the registry, an enabled flag and a
+// filter; every statement becomes one LogRecord offered to each enabled
+// device whose filter accepts it. One lock (re-entrant) guards every
+// operation, device calls included. OS-free over ILogSystem; the process-
+// wide instance and LogFormat live in controller_instance_win.h.
+//
+// Error convention: every operation returns a result code (record.h);
+// nothing throws. Device results are not examined.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "log/options_filters.h"
+#include "log/record.h"
+#include "log/system.h"
+
+namespace pvx::log {
+
+// Device types of AddOutputDevice.
+enum DeviceType : int32_t {
+  kDeviceNull = 0,
+  kDeviceNull2 = 1,
+  kDeviceDebugOutput = 2,
+  kDeviceFile = 3,
+  kDevicePipe = 4,
+  kDeviceShareMemory = 5,
+};
+
+// The controller's operations; the slot order is fixed.
+class ILogController {
+ public:
+  virtual Result Init(const char16_t* program_name) = 0;
+  virtual Result UnInit() = 0;
+  virtual bool IsLogEnabled(int32_t level, const char16_t* tag) = 0;
+  virtual Result Log(int32_t level, const char16_t* tag, const char16_t* text) = 0;
+  virtual Result AddOutputDevice(const char16_t* name, int32_t type, const char16_t* options) = 0;
+  virtual Result AddCustomOutputDevice(const char16_t* name, ILogOutputDevice* device,
+                                       const char16_t* options) = 0;
+  virtual Result RemoveOutputDevice(const char16_t* name) = 0;
+  virtual Result ConfigOutputDevice(const char16_t* name, const char16_t* override_options) = 0;
+  virtual Result IncreaseDepth() = 0;
+  virtual Result DecreaseDepth() = 0;
+  virtual Result SetSourceName(const char16_t* name) = 0;
+  virtual Result MonitorConfigChange() = 0;
+
+ protected:
+  ~ILogController() = default;
+};
+
+class CLogController : public ILogController {
+ public:
+  static constexpr size_t kMaxDevices = 32;
+  static constexpr size_t kNameCapacity = 32;
+  static constexpr size_t kKeyPathCapacity = 64;
+  static constexpr size_t kOverrideCapacity = 1024;
+
+  explicit CLogController(ILogSystem* system);
+  virtual ~CLogController();
+  CLogController(const CLogController&) = delete;
+  CLogController& operator=(const CLogController&) = delete;
+
+  Result Init(const char16_t* program_name) override;
+  Result UnInit() override;
+  bool IsLogEnabled(int32_t level, const char16_t* tag) override;
+  Result Log(int32_t level, const char16_t* tag, const char16_t* text) override;
+  // Types outside 0-5 register nothing and return kNoSuchDevice.
+  Result AddOutputDevice(const char16_t* name, int32_t type, const char16_t* options) override;
+  Result AddCustomOutputDevice(const char16_t* name, ILogOutputDevice* device,
+                               const char16_t* options) override;
+  Result RemoveOutputDevice(const char16_t* name) override;
+  Result ConfigOutputDevice(const char16_t* name, const char16_t* override_options) override;
+  Result IncreaseDepth() override;
+  Result DecreaseDepth() override;
+  Result SetSourceName(const char16_t* name) override;
+  // Starts the monitor once; a second call while it runs starts no other.
+  Result MonitorConfigChange() override;
+
+  // Re-applies every override whose registry text changed.
+  Result OnConfigFileChange();
+  // The monitor thread's form: waits for the lock only while no stop is
+  // requested, and gives up (touching nothing) once one is.
+  Result OnConfigFileChange(IStopSignal* stop);
+
+  // For tests and the viewer tools.
+  size_t device_count();
+  uint64_t next_sequence();
+  bool device_enabled(const char16_t* name);
+
+ private:
+  struct Entry {
+    ILogOutputDevice* device = nullptr;
+    char16_t name[kNameCapacity] = {};
+    CLogOption base;
+    char16_t override_text[kOverrideCapacity] = {};
+    bool enabled = false;
+    CLogFilter* filter = nullptr;
+  };
+
+  Result Check(bool want_initialized) const;
+  int Find(const char16_t* name) const;
+  void ReadOverride(const Entry& entry, char16_t* out);
+  void ApplyOverride(Entry* entry, const char16_t* override_text);
+  void CloseEntry(Entry* entry);
+  Result ReapplyChanged();
+
+  bool constructed_ = false;
+  bool destroying_ = false;
+  bool initialized_ = false;
+  ILogSystem* system_;
+  std::recursive_mutex lock_;
+  Entry* entries_[kMaxDevices] = {};
+  size_t count_ = 0;
+  char16_t key_path_[kKeyPathCapacity] = {};
+  uint64_t sequence_ = 1;
+  uint32_t process_id_ = 0;
+  LogClockBase clock_{};
+  char16_t source_[kNameCapacity] = {};
+};
+
+}  // namespace pvx::log

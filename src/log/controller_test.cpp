@@ -1,0 +1,282 @@
+// The controller over the scripted system: result codes, sequence numbers,
+// device table, override merges, filters and the stoppable re-apply.
+#include "log/controller.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/fake_system.h"
+
+namespace pvx::log {
+namespace {
+
+using testing::FakeSystem;
+using testing::FileText;
+
+// A device that records what the controller asked of it.
+class Probe : public CLogOutputDeviceBase {
+ public:
+  explicit Probe(std::vector<std::string>* calls) : calls_(calls) {}
+  ~Probe() override { calls_->push_back("destroyed"); }
+  Result Open(const ILogOption* o) override {
+    calls_->push_back("open " + Narrow(o->GetString(u"path", u"")));
+    return 0;
+  }
+  Result Close() override {
+    calls_->push_back("close");
+    return 0;
+  }
+  Result Write(const LogRecord* r) override {
+    calls_->push_back("write " + std::to_string(r->sequence) + " " + Narrow(r->text) + " d" +
+                      std::to_string(r->depth) + " " + Narrow(r->source));
+    return 0;
+  }
+  Result Flush() override { return 0; }
+  Result Reconfigure(const ILogOption* o) override {
+    calls_->push_back("reconfigure " + Narrow(o->GetString(u"path", u"")));
+    return 0;
+  }
+  static std::string Narrow(const char16_t* s) {
+    return std::string(s, s + std::u16string(s).size());
+  }
+
+ private:
+  std::vector<std::string>* calls_;
+};
+
+class Controller : public ::testing::Test {
+ protected:
+  // Declared before the controller: its devices write here until it ends.
+  std::vector<std::string> calls;
+  std::deque<std::vector<std::string>> more_calls;
+  FakeSystem sys;
+  CLogController c{&sys};
+};
+
+TEST_F(Controller, ChecksComeFirstAndSequenceStartsAtOne) {
+  EXPECT_EQ(c.Log(1, u"t", u"x"), kNotInitialized);
+  EXPECT_EQ(c.AddOutputDevice(u"d", 0, u""), kNotInitialized);
+  EXPECT_EQ(c.IncreaseDepth(), kNotInitialized);
+  EXPECT_EQ(c.MonitorConfigChange(), kNotInitialized);
+  EXPECT_FALSE(c.IsLogEnabled(1, u""));
+  EXPECT_EQ(c.UnInit(), kNotInitialized);
+  EXPECT_EQ(c.next_sequence(), 1u);
+  ASSERT_EQ(c.Init(u"davozuvadezo"), kOk);
+  EXPECT_EQ(sys.key_path, u"Software\\Zorvi\\ZVLOG\\davozuvadezo");
+  EXPECT_EQ(c.Init(u"again"), kAlreadyInitialized);
+  EXPECT_EQ(sys.key_path, u"Software\\Zorvi\\ZVLOG\\davozuvadezo");
+
+  EXPECT_EQ(c.Log(1, u"t", u"nobody"), kOk);  // no device: the number is used all the same
+  auto* p = new Probe(&calls);
+  ASSERT_EQ(c.AddCustomOutputDevice(u"p", p, u"enable:true"), kOk);
+  EXPECT_EQ(p->references(), 1u);
+  c.IncreaseDepth();
+  c.IncreaseDepth();
+  c.DecreaseDepth();
+  c.SetSourceName(u"a-source-name-longer-than-thirty-one-units");
+  c.Log(1, u"t", u"second");
+  EXPECT_EQ(calls.back(), "write 2 second d1 a-source-name-longer-than-thirt");
+  EXPECT_EQ(c.UnInit(), kOk);
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"open ", "write 2 second d1 a-source-name-longer-than-thirt",
+                                      "close", "destroyed"}));
+  EXPECT_EQ(c.Log(1, u"t", u"x"), kNotInitialized);
+}
+
+TEST_F(Controller, DeviceTableNamesAndOrder) {
+  c.Init(u"");
+  EXPECT_FALSE(sys.key_open) << "no program name, no key";
+  ASSERT_EQ(c.AddOutputDevice(u"pipe", kDevicePipe, u""), kOk);
+  EXPECT_EQ(c.AddOutputDevice(u"pipe", kDeviceNull, u""), kDuplicateName);
+  EXPECT_EQ(c.AddOutputDevice(u"PIPE", kDeviceNull, u""), kOk);
+  EXPECT_EQ(c.AddOutputDevice(u"bad", 6, u""), kNoSuchDevice);
+  EXPECT_EQ(c.device_count(), 2u);
+  const char16_t kLong[] = u"a-device-name-of-more-than-31-units";
+  ASSERT_EQ(c.AddOutputDevice(kLong, kDeviceNull, u""), kOk);
+  EXPECT_EQ(c.AddOutputDevice(kLong, kDeviceNull, u""), kDuplicateName);
+  EXPECT_EQ(c.RemoveOutputDevice(kLong), kOk);
+  for (int i = 2; i < 32; ++i) {
+    std::string n = "n" + std::to_string(i);
+    std::u16string name(n.begin(), n.end());
+    ASSERT_EQ(c.AddOutputDevice(name.c_str(), kDeviceNull, u""), kOk) << i;
+  }
+  auto* extra = new Probe(&calls);
+  EXPECT_EQ(c.AddCustomOutputDevice(u"33rd", extra, u""), kTableFull);
+  EXPECT_EQ(extra->references(), 0u) << "the caller keeps its device";
+  delete extra;
+  EXPECT_EQ(c.RemoveOutputDevice(u"nothing"), kNoSuchDevice);
+  EXPECT_EQ(c.RemoveOutputDevice(nullptr), kOk);
+  EXPECT_EQ(c.device_count(), 0u);
+
+  auto& a = more_calls.emplace_back();
+  auto& m = more_calls.emplace_back();
+  auto& b = more_calls.emplace_back();
+  c.AddCustomOutputDevice(u"a", new Probe(&a), u"enable:1");
+  c.AddCustomOutputDevice(u"m", new Probe(&m), u"enable:1");
+  c.AddCustomOutputDevice(u"b", new Probe(&b), u"enable:1");
+  EXPECT_EQ(c.RemoveOutputDevice(u"m"), kOk);
+  EXPECT_EQ(m, (std::vector<std::string>{"open ", "close", "destroyed"}));
+  EXPECT_EQ(c.device_count(), 2u);
+  c.Log(1, u"", u"after");
+  EXPECT_EQ(a.back(), "write 1 after d0 ");
+  EXPECT_EQ(b.back(), "write 1 after d0 ");
+}
+
+TEST_F(Controller, RegistryOverridesWinKeyByKey) {
+  struct Case {
+    const char16_t* base;
+    const char16_t* override_text;  // null: no value
+    bool enabled;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {u"enable:true path:a.log", u"path:b.log", true, {"open b.log"}},
+      {u"enable:true path:a.log", nullptr, true, {"open a.log"}},
+      {u"enable:false", u"enable:1x", true, {"open "}},
+      {u"enable:true", u"enable:TRUE", false, {}},
+      {u"", u"filter:level>1", false, {}},
+      {u"enable:true", u"enable:false path:x", false, {}},
+      // Only 2046 bytes of the value are read: 1023 units of option text.
+      {u"enable:true", nullptr, true, {"open " + std::string(1018, 'p')}},
+  };
+  std::u16string long_override = u"path:" + std::u16string(2000, u'p');
+  c.Init(u"davozuvadezo");
+  int n = 0;
+  for (const Case& k : cases) {
+    std::vector<std::string>& got = more_calls.emplace_back();
+    std::u16string name = u"dev" + std::u16string(1, char16_t(u'a' + n++));
+    if (k.override_text) sys.SetValue(u"ld_" + name, k.override_text);
+    if (&k == &cases[std::size(cases) - 1]) sys.SetValue(u"ld_" + name, long_override);
+    c.AddCustomOutputDevice(name.c_str(), new Probe(&got), k.base);
+    EXPECT_EQ(c.device_enabled(name.c_str()), k.enabled) << n;
+    EXPECT_EQ(got, k.calls) << n;
+  }
+}
+
+TEST_F(Controller, ConfigOutputDeviceOpensClosesReconfiguresAndFilters) {
+  c.Init(u"davozuvadezo");
+  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"path:base.log filter:tag=setup");
+  EXPECT_FALSE(c.IsLogEnabled(1, u"setup;"));
+  EXPECT_EQ(c.ConfigOutputDevice(u"none", u"enable:1"), kNoSuchDevice);
+  c.ConfigOutputDevice(u"d", u"enable:1");
+  c.ConfigOutputDevice(u"d", u"enable:1 path:other.log");
+  EXPECT_TRUE(c.IsLogEnabled(1, u"x;setup;"));
+  EXPECT_FALSE(c.IsLogEnabled(1, u"other"));
+  c.Log(1, u"other", u"filtered out");
+  c.Log(1, u"setup;", u"kept");
+  c.ConfigOutputDevice(u"d", u"enable:1 filter:'level>5 && tag=x'");
+  c.Log(9, u"x", u"high");
+  c.Log(2, u"x", u"low");
+  c.ConfigOutputDevice(u"d", u"enable:1 filter:nonsense");
+  c.Log(2, u"y", u"everything passes");
+  c.ConfigOutputDevice(u"d", u"enable:0");
+  c.Log(2, u"y", u"disabled");
+  EXPECT_EQ(calls, (std::vector<std::string>{"open base.log", "reconfigure other.log",
+                                             "write 2 kept d0 ", "reconfigure base.log",
+                                             "write 3 high d0 ", "reconfigure base.log",
+                                             "write 5 everything passes d0 ", "close"}));
+}
+
+TEST_F(Controller, ReappliesOnlyChangedOverrides) {
+  c.Init(u"davozuvadezo");
+  sys.SetValue(u"ld_d", u"path:one.log");
+  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1");
+  c.OnConfigFileChange();
+  EXPECT_EQ(calls.size(), 1u) << "the same text is not applied again";
+  sys.SetValue(u"ld_d", u"path:two.log");
+  c.OnConfigFileChange();
+  sys.values.erase(u"ld_d");
+  c.OnConfigFileChange();
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"open one.log", "reconfigure two.log", "reconfigure "}));
+}
+
+TEST_F(Controller, MonitorNeedsAKeyAndHonoursTheSwitch) {
+  sys.key_available = false;
+  c.Init(u"davozuvadezo");
+  EXPECT_EQ(c.MonitorConfigChange(), kNoConfigKey);
+  c.UnInit();
+  sys.key_available = true;
+  c.Init(u"davozuvadezo");
+  sys.values[u"monitor_config_change"] = {0, 0, 0, 0};
+  EXPECT_EQ(c.MonitorConfigChange(), 1u);
+  EXPECT_EQ(sys.monitor_starts, 0);
+  sys.values[u"monitor_config_change"] = {1, 0, 0, 0};
+  EXPECT_EQ(c.MonitorConfigChange(), kOk);
+  EXPECT_EQ(c.MonitorConfigChange(), kOk);
+  EXPECT_EQ(sys.monitor_starts, 1) << "one monitor at a time";
+  c.UnInit();
+  EXPECT_FALSE(sys.monitor_running);
+}
+
+struct Stop final : IStopSignal {
+  std::atomic<bool> requested{false};
+  bool WaitStopped(uint32_t ms) override {
+    if (!requested && ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return requested;
+  }
+};
+
+// Holds the controller's lock inside Write until released, as UnInit
+// holds it while it waits for the monitor.
+class Blocking : public CLogOutputDeviceBase {
+ public:
+  std::atomic<bool> inside{false}, release{false};
+  Result Open(const ILogOption*) override { return 0; }
+  Result Close() override { return 0; }
+  Result Write(const LogRecord*) override {
+    inside = true;
+    while (!release) std::this_thread::yield();
+    return 0;
+  }
+  Result Flush() override { return 0; }
+  Result Reconfigure(const ILogOption*) override { return 0; }
+};
+
+TEST_F(Controller, ReapplyWaitingForTheLockGivesUpOnStop) {
+  c.Init(u"davozuvadezo");
+  auto* blocking = new Blocking;
+  c.AddCustomOutputDevice(u"block", blocking, u"enable:1");
+  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1 filter:level>5");
+  sys.SetValue(u"ld_d", u"path:changed.log");
+  std::thread logger([&] { c.Log(1, u"", u"holds the lock"); });
+  while (!blocking->inside) std::this_thread::yield();
+
+  Stop stop;
+  std::atomic<bool> returned{false};
+  Result result = 0;
+  std::thread monitor([&] {
+    result = c.OnConfigFileChange(&stop);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(returned) << "it waits while the lock is held";
+  stop.requested = true;
+  monitor.join();  // ends although the lock is still held
+  EXPECT_EQ(result, kDestroying);
+  blocking->release = true;
+  logger.join();
+  EXPECT_EQ(calls, (std::vector<std::string>{"open "})) << "nothing re-applied after the stop";
+
+  stop.requested = false;
+  EXPECT_EQ(c.OnConfigFileChange(&stop), kOk);
+  EXPECT_EQ(calls.back(), "reconfigure changed.log");
+}
+
+TEST_F(Controller, FileDeviceThroughTheController) {
+  c.Init(u"davozuvadezo");
+  c.AddOutputDevice(u"setuplog", kDeviceFile, u"enable:true path:'%TEMP%\\setup.log'");
+  c.Log(37, u"setup;", u"log system inited.");
+  EXPECT_TRUE(sys.files[u"C:\\temp\\setup.log"]->bytes.size() == 0) << "buffered";
+  c.UnInit();
+  EXPECT_EQ(FileText(*sys.files[u"C:\\temp\\setup.log"]),
+            u"2014-07-11 15:04:05.000005 37 [1a2b:10] {setup;} log system inited.\n");
+}
+
+}  // namespace
+}  // namespace pvx::log

@@ -1,0 +1,240 @@
+// The file, debugger and null devices.
+#include "log/devices_file.h"
+
+#include <cstring>
+#include <new>
+
+#include "log/clock.h"
+
+namespace pvx::log {
+namespace {
+
+// Writes `value` in base 10 or 16 (lower case) without leading zeros.
+size_t PutNumber(uint32_t value, uint32_t base, char16_t* out) {
+  char16_t buf[12];
+  size_t n = 0;
+  do {
+    uint32_t d = value % base;
+    buf[n++] = char16_t(d < 10 ? u'0' + d : u'a' + d - 10);
+    value /= base;
+  } while (value);
+  for (size_t i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
+  return n;
+}
+
+bool SameText(const char16_t* a, size_t n, const char16_t* b) {
+  for (size_t i = 0; i < n; ++i) {
+    if (b[i] != a[i] || b[i] == 0) return false;
+  }
+  return b[n] == 0;
+}
+
+}  // namespace
+
+Result CLOD_DebugOutput::Write(const LogRecord* record) {
+  line_.Reset();
+  char16_t time[64];
+  size_t n = FormatLogTime(record->seconds, u"Y-m-d H:M:S ", time, 64);
+  line_.Append(time, n * sizeof(char16_t));
+  const char16_t* text = record->text ? record->text : u"";
+  size_t t = 0;
+  while (text[t]) ++t;
+  line_.Append(text, t * sizeof(char16_t));
+  static const char16_t kEnd[2] = {u'\n', 0};
+  line_.Append(kEnd, sizeof kEnd);
+  system_->DebugOutput(reinterpret_cast<const char16_t*>(line_.data()));
+  return kOk;
+}
+
+size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t now, char16_t* out,
+                           size_t capacity) {
+  size_t n = 0;
+  auto put = [&](const char16_t* s, size_t len) {
+    for (size_t i = 0; i < len && n < capacity - 1; ++i) out[n++] = s[i];
+  };
+  const char16_t* p = source;
+  while (*p) {
+    if (p[0] == u'$' && p[1] == u'{') {
+      const char16_t* name = p + 2;
+      const char16_t* close = name;
+      while (*close && *close != u'}') ++close;
+      if (*close == 0) {
+        p += 2;  // an unclosed group: drop "${", copy the rest
+        continue;
+      }
+      size_t len = size_t(close - name);
+      char16_t value[32];
+      size_t vlen = 0;
+      if (SameText(name, len, u"PID")) {
+        vlen = PutNumber(process_id, 10, value);
+      } else if (SameText(name, len, u"T")) {
+        vlen = FormatLogTime(now, u"YmdHMS", value, 32);
+      } else if (SameText(name, len, u"DATE")) {
+        vlen = FormatLogTime(now, u"Ymd", value, 32);
+      } else if (SameText(name, len, u"TIME")) {
+        vlen = FormatLogTime(now, u"HMS", value, 32);
+      }
+      put(value, vlen);
+      p = close + 1;
+      continue;
+    }
+    put(p, 1);
+    ++p;
+  }
+  out[n] = 0;
+  return n;
+}
+
+const char16_t* LineBuilder::Build(const LogRecord& record, size_t* length) {
+  // The last unit of the buffer is never used: a line is at most 4095
+  // units including its line feed.
+  constexpr size_t kTextEnd = kLineCapacity - 2;  // text stops before 4094
+  if (record.seconds != line_time_) {
+    char16_t date[20];
+    FormatLogTime(record.seconds, u"Y-m-d H:M:S", date, 20);
+    std::memcpy(line_, date, 19 * sizeof(char16_t));
+    line_time_ = record.seconds;
+    ++date_formats_;
+  }
+  char16_t* l = line_;
+  l[19] = u'.';
+  uint32_t us = record.microseconds;
+  for (int i = 25; i >= 20; --i) {
+    l[i] = char16_t(u'0' + us % 10);
+    us /= 10;
+  }
+  l[26] = u' ';
+  uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
+  l[27] = char16_t(u'0' + level / 10);
+  l[28] = char16_t(u'0' + level % 10);
+  l[29] = u' ';
+  l[30] = u'[';
+  size_t n = 31;
+  n += PutNumber(record.process_id, 16, l + n);
+  l[n++] = u':';
+  n += PutNumber(record.thread_id, 16, l + n);
+  l[n++] = u']';
+  l[n++] = u' ';
+  l[n++] = u'{';
+  // The tag leaves room for "} " and the line feed.
+  for (const char16_t* t = record.tag; t && *t && n < kTextEnd - 2; ++t) l[n++] = *t;
+  l[n++] = u'}';
+  l[n++] = u' ';
+  for (const char16_t* t = record.text; t && *t && n < kTextEnd; ++t) l[n++] = *t;
+  if (l[n - 1] != u'\n') l[n++] = u'\n';
+  *length = n;
+  return line_;
+}
+
+CLOD_File::~CLOD_File() { Close(); }
+
+Result CLOD_File::Open(const ILogOption* options) {
+  char16_t raw[kPathCapacity];
+  const char16_t* given = options->GetString(u"path", u"");
+  size_t n = 0;
+  while (given[n] && n < kPathCapacity - 1) raw[n] = given[n], ++n;
+  raw[n] = 0;
+  bool share = options->GetBool(u"share_read", true);
+  bool async = options->GetBool(u"async", false);
+
+  char16_t expanded[kPathCapacity];
+  ExpandPathVariables(raw, system_->ProcessId(), system_->WallSeconds(), expanded, kPathCapacity);
+  std::u16string full = system_->ExpandEnvironment(expanded, kPathCapacity);
+
+  uint32_t error = 0;
+  std::unique_ptr<ILogFile> file(system_->OpenFile(full.c_str(), share, async, &error));
+  if (!file) return ErrorAsResult(error ? error : 1);
+  Close();
+  std::memcpy(path_, full.c_str(), (full.size() + 1) * sizeof(char16_t));
+  file_ = std::move(file);
+
+  int32_t size = options->GetInt(u"buffer_size", 1000000);
+  buffer_size_ = size > 0 ? uint32_t(size) : 0;
+  buffered_ = 0;
+  current_ = 0;
+  buffers_[0].reset();
+  buffers_[1].reset();
+  synchronous_ = !async;
+  if (buffer_size_ > 0) {
+    // A size the memory cannot hold (the registry may ask for anything)
+    // falls back to writing every line at once.
+    buffers_[0].reset(new (std::nothrow) uint8_t[buffer_size_]);
+    if (!synchronous_) buffers_[1].reset(new (std::nothrow) uint8_t[buffer_size_]);
+    if (!buffers_[0] || (!synchronous_ && !buffers_[1])) {
+      buffers_[0].reset();
+      buffers_[1].reset();
+      buffer_size_ = 0;
+    }
+  }
+  if (file_->Size() == 0) {
+    static const uint8_t kMark[2] = {0xFF, 0xFE};
+    Buffered(kMark, 2);
+  }
+  return kOk;
+}
+
+Result CLOD_File::Close() {
+  if (file_) {
+    Flush();
+    file_.reset();
+  }
+  return kOk;
+}
+
+Result CLOD_File::Write(const LogRecord* record) {
+  size_t n = 0;
+  const char16_t* line = line_.Build(*record, &n);
+  Buffered(reinterpret_cast<const uint8_t*>(line), uint32_t(n * sizeof(char16_t)));
+  return kOk;
+}
+
+Result CLOD_File::Flush() {
+  Drain(true);
+  return kOk;
+}
+
+Result CLOD_File::Reconfigure(const ILogOption* options) {
+  Close();
+  return Open(options);
+}
+
+void CLOD_File::Buffered(const uint8_t* bytes, uint32_t n) {
+  if (buffered_ + uint64_t(n) >= buffer_size_) Drain(false);
+  if (n >= buffer_size_) {
+    WriteNow(bytes, n);
+    return;
+  }
+  std::memcpy(buffers_[current_].get() + buffered_, bytes, n);
+  buffered_ += n;
+}
+
+void CLOD_File::Drain(bool wait) {
+  if (buffered_ > 0) {
+    if (!synchronous_ && file_) file_->WaitIdle();  // the other buffer is free again
+    uint32_t n = buffered_;
+    buffered_ = 0;
+    const uint8_t* data = buffers_[current_].get();
+    if (!synchronous_) current_ ^= 1;
+    uint32_t error = 0;
+    if (!file_) {
+      LogTraceNumber(u"写文件失败", 6);  // no file: ERROR_INVALID_HANDLE
+    } else if (!file_->Write(data, n, &error)) {
+      LogTraceNumber(u"写文件失败", error);
+    }
+  }
+  if (wait && !synchronous_ && file_) file_->WaitIdle();
+}
+
+void CLOD_File::WriteNow(const uint8_t* bytes, uint32_t n) {
+  uint32_t error = 0;
+  if (!file_) {
+    LogTraceNumber(u"写文件失败", 6);
+    return;
+  }
+  if (!synchronous_) file_->WaitIdle();
+  if (!file_->Write(bytes, n, &error)) LogTraceNumber(u"写文件失败", error);
+  // The bytes are the device's line, reused by the next record.
+  if (!synchronous_) file_->WaitIdle();
+}
+
+}  // namespace pvx::log

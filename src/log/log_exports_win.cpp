@@ -1,0 +1,30 @@
+// InitLog and WriteLog over the process-wide controller.
+#include "log/log_exports_win.h"
+
+#include <cwchar>
+
+#include "base/wide_win.h"
+#include "log/controller_instance_win.h"
+
+namespace pvx::log {
+
+void InitLog(plugin::Call& call) {
+  std::wstring path = call.Pop(plugin::kTextCapacity);
+  // A quote in the path ends the option value, as the option rules say.
+  wchar_t options[292];
+  _snwprintf(options, 291, L"enable:true path:'%s'", path.c_str());
+  options[291] = 0;
+  CLogController* controller = GetLogController();
+  controller->Init(u"davozuvadezo");
+  controller->AddOutputDevice(u"setuplog", kDeviceFile, AsU16(options));
+  controller->AddOutputDevice(u"pipe", kDevicePipe, u"enable:false");
+  LogFormat(37, L"setup;", L"log system inited.");
+}
+
+void WriteLog(plugin::Call& call) {
+  int32_t level = call.PopInt();
+  std::wstring text = call.Pop(plugin::kWideCapacity);
+  LogFormat(level, L"setup;", L"%s", text.c_str());
+}
+
+}  // namespace pvx::log

@@ -1,0 +1,167 @@
+// zvlog_viewer: watch a logging process live, or dump its ring.
+//
+//   zvlog_viewer [--pipe NAME] [--out FILE] [--raw FILE] [--connections N]
+//       serves "\\.\pipe\NAME" (default zvlog_receiver) and prints each
+//       record as a line as it arrives; --out also writes the lines (UTF-8)
+//       to FILE, --raw the bytes received, --connections ends after N
+//       connections have closed.
+//   --quiet (anywhere) prints nothing on the console.
+//   zvlog_viewer --ring PID [--prefix PREFIX] [--out FILE]
+//       prints the records in process PID's shared-memory ring.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "base/unique_win.h"
+#include "base/wide_win.h"
+#include "log/devices_viewer.h"
+#include "log/viewer/ring_reader.h"
+#include "log/viewer/stream_decoder.h"
+
+namespace {
+
+using pvx::log::viewer::DecodedRecord;
+
+struct Output {
+  FILE* out = nullptr;
+  bool quiet = false;
+  void Line(const std::u16string& line) {
+    std::string utf8 = pvx::Utf16ToUtf8(line) + "\n";
+    if (!quiet) {
+      fwrite(utf8.data(), 1, utf8.size(), stdout);
+      fflush(stdout);
+    }
+    if (out) {
+      fwrite(utf8.data(), 1, utf8.size(), out);
+      fflush(out);
+    }
+  }
+};
+
+int ServePipe(const std::wstring& name, Output* output, FILE* raw, int connections) {
+  std::wstring full = pvx::ToWide(pvx::log::kPipePrefix) + name;
+  for (int served = 0; connections <= 0 || served < connections; ++served) {
+    pvx::ScopedFile pipe(CreateNamedPipeW(full.c_str(), PIPE_ACCESS_INBOUND,
+                                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                                          PIPE_UNLIMITED_INSTANCES, 0, 65536, 0, nullptr));
+    if (!pipe) {
+      fprintf(stderr, "cannot serve the pipe (error %lu)\n", GetLastError());
+      return 1;
+    }
+    if (!ConnectNamedPipe(pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
+      continue;
+    }
+    pvx::log::viewer::StreamDecoder decoder;
+    std::vector<uint8_t> received;  // kept until the stream proves to be one
+    uint8_t buffer[4096];
+    DWORD got = 0;
+    bool announced = false;
+    while (ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      if (raw) {
+        fwrite(buffer, 1, got, raw);
+        fflush(raw);
+      }
+      if (!decoder.has_header() && received.size() < 4096) {
+        received.insert(received.end(), buffer, buffer + got);
+      }
+      bool ok = decoder.Feed(buffer, got);
+      if (decoder.has_header() && !announced) {
+        announced = true;
+        output->Line(u"-- connected: process " +
+                     pvx::AsciiToUtf16(std::to_string(decoder.process_id())));
+      }
+      for (const DecodedRecord& r : decoder.TakeRecords()) {
+        output->Line(pvx::log::viewer::FormatRecordLine(decoder.process_id(), r));
+      }
+      if (!ok) break;
+    }
+    std::u16string notice;
+    if (decoder.failed()) {
+      // A logging process configured for older viewers sends one notice.
+      while (ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) && got > 0 &&
+             received.size() < 4096) {
+        received.insert(received.end(), buffer, buffer + got);
+      }
+      if (pvx::log::viewer::ReadOutdatedNotice(received.data(), received.size(), &notice)) {
+        output->Line(u"-- notice: " + notice);
+      } else {
+        output->Line(u"-- the stream is not one this viewer reads");
+      }
+    }
+    DisconnectNamedPipe(pipe.get());
+  }
+  return 0;
+}
+
+int DumpRing(const std::wstring& prefix, const std::wstring& pid, Output* output) {
+  std::wstring name = prefix + pid;
+  pvx::ScopedHandle section(OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
+  if (!section) {
+    fprintf(stderr, "no ring for process %ls (error %lu)\n", pid.c_str(), GetLastError());
+    return 1;
+  }
+  const void* view = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, pvx::log::kRingBytes);
+  if (!view) return 1;
+  // The writer fills a slot and moves the indices while holding this mutex.
+  pvx::ScopedHandle mutex(
+      OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"locker_" + name).c_str()));
+  std::vector<uint8_t> copy(pvx::log::kRingBytes);
+  if (mutex) WaitForSingleObject(mutex.get(), INFINITE);
+  CopyMemory(copy.data(), view, copy.size());
+  if (mutex) ReleaseMutex(mutex.get());
+  UnmapViewOfFile(view);
+  std::vector<pvx::log::viewer::RingEntry> entries;
+  if (!pvx::log::viewer::ReadRing(copy.data(), copy.size(), &entries)) {
+    fprintf(stderr, "the section is not a log ring\n");
+    return 1;
+  }
+  for (const auto& e : entries) output->Line(pvx::log::viewer::FormatRingLine(e));
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::wstring pipe = pvx::ToWide(pvx::log::kDefaultPipeName);
+  std::wstring prefix = pvx::ToWide(pvx::log::kDefaultRingPrefix);
+  std::wstring ring, out_path, raw_path;
+  int connections = 0;
+  Output output;
+  for (int i = 1; i < argc; i += 2) {
+    std::wstring a = argv[i];
+    if (a == L"--quiet") {
+      output.quiet = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) a.clear();
+    if (a == L"--pipe")
+      pipe = argv[i + 1];
+    else if (a == L"--ring")
+      ring = argv[i + 1];
+    else if (a == L"--prefix")
+      prefix = argv[i + 1];
+    else if (a == L"--out")
+      out_path = argv[i + 1];
+    else if (a == L"--raw")
+      raw_path = argv[i + 1];
+    else if (a == L"--connections")
+      connections = _wtoi(argv[i + 1]);
+    else {
+      fprintf(stderr,
+              "usage: zvlog_viewer [--pipe NAME] [--out FILE] [--raw FILE] "
+              "[--connections N] [--quiet] | --ring PID [--prefix PREFIX] [--out FILE]\n");
+      return 2;
+    }
+  }
+  if (!out_path.empty()) output.out = _wfopen(out_path.c_str(), L"wb");
+  FILE* raw = raw_path.empty() ? nullptr : _wfopen(raw_path.c_str(), L"wb");
+  int rc =
+      ring.empty() ? ServePipe(pipe, &output, raw, connections) : DumpRing(prefix, ring, &output);
+  if (output.out) fclose(output.out);
+  if (raw) fclose(raw);
+  return rc;
+}

@@ -1,0 +1,33 @@
+// Captures what programs of this session send to the debugger, through the
+// system's shared debug-output buffer, for the length of one object.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pvx::test {
+
+class DebugCapture {
+ public:
+  DebugCapture();
+  ~DebugCapture();
+  bool ready() const { return ready_; }
+  // Texts received so far (narrow: the system hands them over that way).
+  std::vector<std::string> Texts();
+
+ private:
+  HANDLE mutex_ = nullptr, buffer_ready_ = nullptr, data_ready_ = nullptr, section_ = nullptr;
+  void* view_ = nullptr;
+  bool ready_ = false;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::vector<std::string> texts_;
+  std::thread reader_;
+};
+
+}  // namespace pvx::test

@@ -1,0 +1,642 @@
+// The logging library under Wine: InitLog and WriteLog through the DLL with
+// the registry's overrides, the pipe stream against the viewer program, the
+// ring read while it is written, overlapped files, the configuration
+// monitor's stop, the clock shared by two processes and the trace switch.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/text.h"
+#include "base/wide_win.h"
+#include "child_process.h"
+#include "debug_capture.h"
+#include "log/clock.h"
+#include "log/controller.h"
+#include "log/devices_viewer.h"
+#include "log/system_win.h"
+#include "log/viewer/ring_reader.h"
+#include "log/viewer/stream_decoder.h"
+#include "plugin_host.h"
+
+namespace pvx::log {
+namespace {
+
+using test::ChildProcess;
+using test::PluginHost;
+using test::TestDataPath;
+
+const wchar_t kKey[] = L"Software\\Zorvi\\ZVLOG\\davozuvadezo";
+
+void ClearKey(const wchar_t* key = kKey) { RegDeleteKeyW(HKEY_CURRENT_USER, key); }
+
+void SetValue(const std::wstring& name, const std::wstring& text, const wchar_t* key = kKey) {
+  HKEY k;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
+  RegSetValueExW(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 DWORD((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(k);
+}
+
+void SetDword(const std::wstring& name, DWORD value, const wchar_t* key) {
+  HKEY k;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
+      ERROR_SUCCESS);
+  RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+  RegCloseKey(k);
+}
+
+std::wstring TempPath(const std::wstring& name) {
+  wchar_t dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  std::wstring p = std::wstring(dir) + name;
+  DeleteFileW(p.c_str());
+  return p;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buf[65536];
+  DWORD got;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
+  CloseHandle(h);
+  return bytes;
+}
+
+// The lines of a log file (after its one byte-order mark), line feeds kept.
+std::vector<std::u16string> LogLines(const std::wstring& path) {
+  std::string b = ReadBytes(path);
+  std::vector<std::u16string> lines;
+  if (b.size() < 2) return lines;
+  EXPECT_EQ(b.substr(0, 2), std::string("\xff\xfe"));
+  std::u16string cur;
+  for (size_t i = 2; i + 1 < b.size(); i += 2) {
+    cur += char16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8);
+    if (cur.back() == u'\n') {
+      lines.push_back(cur);
+      cur.clear();
+    }
+  }
+  EXPECT_TRUE(cur.empty()) << "a partial last line";
+  return lines;
+}
+
+int64_t NowSeconds() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return ((int64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) / 10000000) - 11644473600LL;
+}
+
+std::string Narrow(const std::u16string& s) { return Utf16ToUtf8(s); }
+
+// Checks every column of a file line and returns its time (seconds).
+int64_t CheckLine(const std::u16string& line, int level, const std::u16string& text) {
+  std::string l = Narrow(line);
+  char date[20] = {};
+  unsigned us = 0;
+  int lv = -1;
+  unsigned pid = 0, tid = 0;
+  int used = 0;
+  EXPECT_EQ(
+      sscanf(l.c_str(), "%19c.%6u %2d [%x:%x] {setup;} %n", date, &us, &lv, &pid, &tid, &used), 5)
+      << l;
+  EXPECT_EQ(lv, level) << l;
+  EXPECT_EQ(pid, GetCurrentProcessId()) << l;
+  EXPECT_EQ(tid, GetCurrentThreadId()) << l;
+  EXPECT_EQ(l.substr(size_t(used)), Narrow(text) + "\n") << l;
+  // The time is UTC+8 whatever this process's zone is.
+  int64_t now = NowSeconds();
+  for (int64_t t = now - 120; t <= now + 1; ++t) {
+    char16_t f[20];
+    FormatLogTime(t, u"Y-m-d H:M:S", f, 20);
+    if (Narrow(f) == date) return t;
+  }
+  ADD_FAILURE() << "time " << date << " is not UTC+8 now";
+  return 0;
+}
+
+struct Line {
+  int level;
+  std::u16string text;
+};
+
+TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
+  TIME_ZONE_INFORMATION zone;
+  GetTimeZoneInformation(&zone);
+  EXPECT_NE(zone.Bias, -480) << "the zone must differ from UTC+8 for the time check to mean much";
+  const std::vector<Line> all = {
+      {37, u"log system inited."}, {5, u"50% done %s %d"}, {16, u"hex level"}};
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* override_text;  // null: no value
+    bool to_second_file;
+    bool buffered;
+    int extra;  // more lines, for the small-buffer cases
+    std::vector<Line> want;
+  } cases[] = {
+      {L"no override", nullptr, false, true, 0, all},
+      {L"moved, unbuffered", L"path:'%ls' buffer_size:0", true, false, 0, all},
+      {L"disabled", L"enable:false", false, false, 0, {}},
+      {L"filtered", L"filter:level>10", false, true, 0, {all[0], all[2]}},
+      {L"async, small buffer", L"async:1 buffer_size:64 share_read:0", false, true, 300, all},
+      {L"async, no buffer", L"async:true buffer_size:0", false, false, 300, all},
+      // More than a 32-bit process can allocate: lines are written at once.
+      {L"buffer beyond memory", L"buffer_size:2147483647 async:1", false, false, 0, all},
+      {L"override longer than its buffer", nullptr, false, false, 0, all},
+  };
+  // An override longer than the 2046 bytes read: only its start counts.
+  static const std::wstring kLong = L"buffer_size:0 x:" + std::wstring(3000, L'y');
+  cases[std::size(cases) - 1].override_text = kLong.c_str();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << Narrow(ToU16(c.name)));
+    std::wstring first = TempPath(L"pvx_log_first.log"), second = TempPath(L"pvx_log_second.log");
+    ClearKey();
+    if (c.override_text) {
+      wchar_t text[512];
+      swprintf(text, 512, c.override_text, second.c_str());
+      SetValue(L"ld_setuplog", text);
+    }
+    std::wstring target = c.to_second_file ? second : first;
+    std::vector<Line> want = c.want;
+    {
+      PluginHost host;
+      EXPECT_TRUE(host.Run("WriteLog", {L"3", L"before InitLog"}).empty());
+      EXPECT_TRUE(host.Run("InitLog", {first}).empty());
+      EXPECT_TRUE(host.Run("WriteLog", {L"5", L"50% done %s %d"}).empty());
+      EXPECT_TRUE(host.Run("WriteLog", {L"0x10", L"hex level"}).empty());
+      for (int i = 0; i < c.extra; ++i) {
+        std::wstring t = L"line " + std::to_wstring(i);
+        host.Run("WriteLog", {L"2", t});
+        want.push_back({2, ToU16(t)});
+      }
+      if (!want.empty() && c.buffered) {
+        EXPECT_LE(ReadBytes(target).size(), c.extra ? 1000000u : 0u) << "lines wait in the buffer";
+      }
+      if (!c.buffered && !want.empty()) {
+        EXPECT_EQ(LogLines(target).size(), want.size()) << "written at once";
+      }
+    }  // unloading the DLL closes the devices
+    if (want.empty()) {
+      EXPECT_FALSE(Exists(first));
+      EXPECT_FALSE(Exists(second));
+      continue;
+    }
+    EXPECT_FALSE(Exists(c.to_second_file ? first : second));
+    std::vector<std::u16string> lines = LogLines(target);
+    ASSERT_EQ(lines.size(), want.size());
+    int64_t previous = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      int64_t t = CheckLine(lines[i], want[i].level, want[i].text);
+      EXPECT_GE(t, previous);
+      previous = t;
+    }
+  }
+  ClearKey();
+}
+
+TEST(LogExports, ALongTextIsCutByThePopAndKeptWholeInTheLine) {
+  std::wstring log = TempPath(L"pvx_log_long.log");
+  ClearKey();
+  SetValue(L"ld_setuplog", L"buffer_size:0");
+  {
+    PluginHost host(4096);
+    host.Run("InitLog", {log});
+    host.Run("WriteLog", {L"9", std::wstring(3000, L'x')});
+    host.Run("WriteLog", {L"1", L"after"});
+  }
+  ClearKey();
+  std::vector<std::u16string> lines = LogLines(log);
+  ASSERT_EQ(lines.size(), 3u);
+  CheckLine(lines[1], 9, std::u16string(2047, u'x'));
+  CheckLine(lines[2], 1, u"after");
+}
+
+TEST(LogExports, AQuoteInThePathEndsIt) {
+  std::wstring cut = TempPath(L"pvx_log_quote");
+  DeleteFileW(TempPath(L"pvx_log_quote'd.log").c_str());
+  ClearKey();
+  SetValue(L"ld_setuplog", L"buffer_size:0");
+  {
+    PluginHost host;
+    host.Run("InitLog", {cut + L"'d.log"});
+  }
+  ClearKey();
+  std::vector<std::u16string> lines = LogLines(cut);
+  ASSERT_EQ(lines.size(), 1u);
+  CheckLine(lines[0], 37, u"log system inited.");
+  DeleteFileW(cut.c_str());
+}
+
+bool WaitForPipe(const std::wstring& name) {
+  for (int i = 0; i < 250; ++i) {
+    if (WaitNamedPipeW((L"\\\\.\\pipe\\" + name).c_str(), 0)) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+std::vector<std::string> Utf8Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
+  const std::wstring pipe = L"pvx_log_test_pipe";
+  std::wstring log = TempPath(L"pvx_log_pipe.log");
+  std::wstring out = TempPath(L"pvx_viewer_out.txt"), raw = TempPath(L"pvx_viewer_raw.bin");
+  ClearKey();
+  SetValue(L"ld_pipe", L"enable:true name:" + pipe);
+  {
+    // Scoped: an ended child whose handle is still held stays listed
+    // among the processes, which other tests would see.
+    ChildProcess viewer(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --out \"" + out +
+                                                               L"\" --raw \"" + raw +
+                                                               L"\" --connections 1 --quiet");
+    ASSERT_TRUE(viewer.started());
+    ASSERT_TRUE(WaitForPipe(pipe));
+    {
+      PluginHost host;
+      host.Run("InitLog", {log});
+      host.Run("WriteLog", {L"5", L"through the pipe 管道"});
+      host.Run("WriteLog", {L"7", L""});
+    }
+    ASSERT_TRUE(viewer.WaitForExit(5000)) << "the viewer sees the connection close";
+  }
+  ClearKey();
+
+  std::string bytes = ReadBytes(raw);
+  viewer::StreamDecoder decoder;
+  ASSERT_TRUE(decoder.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(decoder.process_id(), GetCurrentProcessId());
+  auto records = decoder.TakeRecords();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].text, u"log system inited.");
+  EXPECT_EQ(records[0].level, 37);
+  EXPECT_EQ(records[1].text, u"through the pipe 管道");
+  EXPECT_EQ(records[2].level, 7);
+  // The stream is exactly one header and the three messages.
+  GrowBuffer again;
+  AppendConnectionHeader(&again, GetCurrentProcessId());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const auto& r = records[i];
+    EXPECT_EQ(r.sequence, i + 1);
+    EXPECT_EQ(r.tag, u"setup;");
+    EXPECT_EQ(r.thread_id, GetCurrentThreadId());
+    EXPECT_EQ(r.source, u"");
+    LogRecord rec{r.sequence,    r.seconds,       r.microseconds, r.level,
+                  r.tag.c_str(), r.text.c_str(),  r.thread_id,    0,
+                  r.depth,       r.source.c_str()};
+    AppendRecordMessage(&again, rec);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()), again.length()), bytes);
+
+  // What the viewer printed is what the file holds, line for line.
+  std::vector<std::string> shown = Utf8Lines(ReadBytes(out));
+  std::vector<std::u16string> file = LogLines(log);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "-- connected: process " + std::to_string(GetCurrentProcessId()));
+  ASSERT_EQ(file.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(shown[i + 1] + "\n", Narrow(file[i]));
+  }
+}
+
+TEST(LogExports, TheViewerShowsTheOutdatedViewerNotice) {
+  const std::wstring pipe = L"pvx_log_test_notice";
+  std::wstring log = TempPath(L"pvx_log_notice.log"), out = TempPath(L"pvx_notice_out.txt");
+  ClearKey();
+  SetValue(L"ld_pipe", L"enable:true notify_old:1 name:" + pipe);
+  {
+    ChildProcess viewer(TestDataPath(L"zvlog_viewer.exe"),
+                        L"--pipe " + pipe + L" --out \"" + out + L"\" --connections 1 --quiet");
+    ASSERT_TRUE(WaitForPipe(pipe));
+    {
+      PluginHost host;
+      host.Run("InitLog", {log});
+      host.Run("WriteLog", {L"5", L"not sent: the notice went already"});
+      // The notice closed the pipe: the viewer has ended on its own.
+      EXPECT_TRUE(viewer.WaitForExit(5000));
+    }
+  }
+  ClearKey();
+  std::vector<std::string> shown = Utf8Lines(ReadBytes(out));
+  EXPECT_EQ(shown, (std::vector<std::string>{"-- notice: " + Narrow(kOutdatedViewerText)}));
+}
+
+TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
+  WinLogSystem system;
+  CLogController controller(&system);
+  controller.Init(u"");
+  ASSERT_EQ(controller.AddOutputDevice(u"ring", kDeviceShareMemory, u"enable:1"), kOk);
+  for (int i = 0; i < 1005; ++i) {
+    std::u16string t = AsciiToUtf16("record " + std::to_string(i));
+    controller.Log(1, u"", t.c_str());
+  }
+  std::wstring pid = std::to_wstring(GetCurrentProcessId());
+  {
+    // The section itself, byte for byte: header, then the newest slot.
+    std::wstring name = L"ZVXLOG_SHAREMEMORY_V1.0_" + pid;
+    HANDLE section = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    ASSERT_NE(section, nullptr);
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"locker_" + name).c_str());
+    ASSERT_NE(mutex, nullptr);
+    const auto* view = static_cast<const uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    WaitForSingleObject(mutex, INFINITE);
+    std::vector<uint8_t> copy(view, view + kRingBytes);
+    ReleaseMutex(mutex);
+    UnmapViewOfFile(view);
+    CloseHandle(mutex);
+    CloseHandle(section);
+    auto u32 = [&](size_t at) {
+      return uint32_t(copy[at] | copy[at + 1] << 8 | copy[at + 2] << 16 |
+                      uint32_t(copy[at + 3]) << 24);
+    };
+    EXPECT_EQ(u32(0), 256020u);
+    EXPECT_EQ(u32(4), 1000u);
+    EXPECT_EQ(u32(8), 256u);
+    EXPECT_EQ(u32(12), 6u) << "read index after 1005 records";
+    EXPECT_EQ(u32(16), 5u) << "write index";
+    size_t slot = 20 + 256 * 4;  // the 1005th record
+    EXPECT_LE(std::llabs(int64_t(u32(slot)) - NowSeconds()), 5);
+    EXPECT_EQ(u32(slot + 4), 0u);
+    EXPECT_LT(u32(slot + 8), 1000u) << "milliseconds";
+    EXPECT_EQ(u32(slot + 12), GetCurrentThreadId());
+    std::vector<uint8_t> text(240, 0);
+    const char kText[] = "record 1004";
+    for (size_t i = 0; kText[i]; ++i) text[2 * i] = uint8_t(kText[i]);
+    EXPECT_EQ(std::vector<uint8_t>(copy.begin() + ptrdiff_t(slot + 16),
+                                   copy.begin() + ptrdiff_t(slot + 256)),
+              text);
+  }
+  std::wstring out = TempPath(L"pvx_ring_out.txt");
+  {
+    ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"),
+                      L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
+    ASSERT_TRUE(dump.WaitForExit(10000));
+  }
+  std::vector<std::string> lines = Utf8Lines(ReadBytes(out));
+  ASSERT_EQ(lines.size(), 999u);
+  EXPECT_NE(lines.front().find("] record 6"), std::string::npos) << lines.front();
+  EXPECT_NE(lines.back().find("] record 1004"), std::string::npos) << lines.back();
+
+  // Full-length records of one repeated letter each, while the viewer reads.
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      std::u16string t(kRingTextUnits, char16_t(u'a' + i % 26));
+      controller.Log(1, u"", t.c_str());
+    }
+  });
+  for (int round = 0; round < 5; ++round) {
+    DeleteFileW(out.c_str());
+    ChildProcess dump(TestDataPath(L"zvlog_viewer.exe"),
+                      L"--ring " + pid + L" --out \"" + out + L"\" --quiet");
+    ASSERT_TRUE(dump.WaitForExit(10000));
+    lines = Utf8Lines(ReadBytes(out));
+    EXPECT_EQ(lines.size(), 999u);
+    for (const std::string& l : lines) {
+      std::string text = l.substr(l.find("] ") + 2);
+      if (text.rfind("record ", 0) == 0) continue;
+      ASSERT_EQ(text, std::string(kRingTextUnits, text[0])) << "a half-written slot";
+    }
+  }
+  stop = true;
+  writer.join();
+  controller.UnInit();
+}
+
+std::u16string NumberedText(int i) {
+  return AsciiToUtf16("line " + std::to_string(i) + std::string(size_t(i % 13), '.'));
+}
+
+TEST(LogFile, OverlappedWritesWithManyLinesAndSmallBuffers) {
+  struct Case {
+    int buffer;
+    bool existing;      // the file already has a line
+    bool other_thread;  // logged on one thread, closed on another
+  } cases[] = {{0, false, false}, {100, false, false}, {4096, true, false}, {100, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.buffer << (c.existing ? " existing" : "")
+                                    << (c.other_thread ? " other thread" : ""));
+    std::wstring path = TempPath(L"pvx_async.log");
+    if (c.existing) {
+      std::string first = "\xff\xfe";
+      for (char ch : std::string("first\n")) first += std::string{ch, 0};
+      std::ofstream(path.c_str(), std::ios::binary) << first;
+    }
+    WinLogSystem system;
+    CLogController controller(&system);
+    controller.Init(u"");
+    std::wstring options =
+        L"enable:1 async:1 buffer_size:" + std::to_wstring(c.buffer) + L" path:'" + path + L"'";
+    controller.AddOutputDevice(u"f", kDeviceFile, AsU16(options.c_str()));
+    auto log = [&] {
+      for (int i = 0; i < 2000; ++i) controller.Log(4, u"setup;", NumberedText(i).c_str());
+    };
+    if (c.other_thread) {
+      std::thread(log).join();
+    } else {
+      log();
+    }
+    controller.UnInit();  // finishes the pending write
+    std::vector<std::u16string> lines = LogLines(path);
+    size_t skip = c.existing ? 1 : 0;
+    ASSERT_EQ(lines.size(), 2000u + skip);
+    if (c.existing) {
+      EXPECT_EQ(lines[0], u"first\n") << "appended after the content";
+    }
+    for (int i = 0; i < 2000; ++i) {
+      const std::u16string& l = lines[size_t(i) + skip];
+      ASSERT_EQ(l.substr(l.find(u"} ") + 2), NumberedText(i) + u"\n");
+    }
+  }
+}
+
+std::vector<std::u16string> g_traces;
+std::mutex g_traces_lock;
+const TraceBackend kCapture = {
+    [](std::u16string* v) {
+      v->assign(1, u'1');
+      return true;
+    },
+    [](const char16_t* text) {
+      std::lock_guard<std::mutex> hold(g_traces_lock);
+      g_traces.push_back(text);
+    },
+    []() -> uint32_t { return GetLastError(); },
+};
+
+bool Traced(const std::u16string& message) {
+  std::lock_guard<std::mutex> hold(g_traces_lock);
+  for (const auto& t : g_traces) {
+    if (t == u"ZVLOG:" + message + u"\n") return true;
+  }
+  return false;
+}
+
+template <typename F>
+bool Within(int ms, F done) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (done()) return true;
+    Sleep(10);
+  }
+  return done();
+}
+
+const wchar_t kMonitorKey[] = L"Software\\Zorvi\\ZVLOG\\pvx_wine_monitor";
+
+// Changes the override while UnInit holds the controller, so that the
+// monitor wants the lock exactly when it is asked to stop.
+class ChangesKeyOnClose : public CLogOutputDeviceBase {
+ public:
+  Result Open(const ILogOption*) override { return 0; }
+  Result Close() override {
+    SetValue(L"ld_f", L"enable:false", kMonitorKey);
+    Sleep(300);
+    return 0;
+  }
+  Result Write(const LogRecord*) override { return 0; }
+  Result Flush() override { return 0; }
+  Result Reconfigure(const ILogOption*) override { return 0; }
+};
+
+TEST(LogMonitor, ReappliesChangedOverridesAndStopsCleanly) {
+  SetTraceBackend(&kCapture);
+  ClearKey(kMonitorKey);
+  std::wstring path = TempPath(L"pvx_monitor.log");
+  {
+    WinLogSystem system;
+    CLogController controller(&system);
+    controller.Init(u"pvx_wine_monitor");
+    std::wstring base = L"buffer_size:0 path:'" + path + L"'";
+    controller.AddOutputDevice(u"f", kDeviceFile, AsU16(base.c_str()));
+    controller.AddCustomOutputDevice(u"g", new ChangesKeyOnClose, u"enable:1");
+    ASSERT_EQ(controller.MonitorConfigChange(), kOk);
+    EXPECT_TRUE(Within(2000, [] { return Traced(u"监视线程已启动"); }));
+    SetValue(L"ld_f", L"enable:true", kMonitorKey);
+    ASSERT_TRUE(Within(3000, [&] { return controller.device_enabled(u"f"); }));
+    controller.Log(3, u"setup;", u"after the change");
+    EXPECT_EQ(LogLines(path).size(), 1u);
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(controller.UnInit(), kOk);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(Traced(u"收到退出信号，监视线程退出"));
+    EXPECT_FALSE(Traced(u"监控线程等待超时"));
+  }
+  {
+    WinLogSystem system;
+    CLogController controller(&system);
+    SetDword(L"monitor_config_change", 0, kMonitorKey);
+    controller.Init(u"pvx_wine_monitor");
+    EXPECT_EQ(controller.MonitorConfigChange(), 1u);
+    EXPECT_FALSE(system.MonitorRunning());
+    controller.UnInit();
+    controller.Init(u"");
+    EXPECT_EQ(controller.MonitorConfigChange(), kNoConfigKey);
+  }
+  ClearKey(kMonitorKey);
+  SetTraceBackend(nullptr);
+}
+
+std::vector<int64_t> Times(const std::wstring& path) {
+  std::vector<int64_t> out;
+  for (const auto& l : LogLines(path)) {
+    std::string s = Narrow(l);
+    int y, mo, d, h, mi, se;
+    unsigned us;
+    sscanf(s.c_str(), "%d-%d-%d %d:%d:%d.%u", &y, &mo, &d, &h, &mi, &se, &us);
+    out.push_back((((int64_t(d) * 24 + h) * 60 + mi) * 60 + se) * 1000000 + us);
+  }
+  return out;
+}
+
+TEST(LogClock, ProcessesStartedOneAfterTheOtherShareTheBase) {
+  WinLogSystem system;
+  CLogController holder(&system);  // keeps "zvlog_timing_info" open
+  holder.Init(u"");
+  std::wstring a = TempPath(L"pvx_clock_a.log"), b = TempPath(L"pvx_clock_b.log");
+  for (const std::wstring& path : {a, b}) {
+    ChildProcess writer(TestDataPath(L"pvx_log_writer.exe"), L"\"" + path + L"\" 20 tick");
+    ASSERT_TRUE(writer.WaitForExit(10000));
+  }
+  std::vector<int64_t> ta = Times(a), tb = Times(b);
+  ASSERT_EQ(ta.size(), 20u);
+  ASSERT_EQ(tb.size(), 20u);
+  EXPECT_LE(ta.back(), tb.front()) << "the second process never stamps earlier";
+  holder.UnInit();
+}
+
+TEST(LogTrace, TheDllTracesWhenZvlogenvIsOdd) {
+  test::DebugCapture capture;
+  ASSERT_TRUE(capture.ready());
+  struct Case {
+    const wchar_t* value;  // null: unset
+    bool on;
+  } cases[] = {{L"3", true}, {L"2", false}, {L"1abc", true}, {nullptr, false}};
+  std::wstring log = TempPath(L"pvx_trace.log");
+  ClearKey();
+  for (const Case& c : cases) {
+    SetEnvironmentVariableW(L"ZVLOGENV", c.value);
+    size_t before = capture.Texts().size();
+    {
+      PluginHost host;
+      host.Run("InitLog", {log});
+    }
+    bool seen = Within(c.on ? 2000 : 300, [&] {
+      auto texts = capture.Texts();
+      for (size_t i = before; i < texts.size(); ++i) {
+        if (texts[i] == "ZVLOG:CLogController::Init\n") return true;
+      }
+      return false;
+    });
+    EXPECT_EQ(seen, c.on) << (c.value ? Narrow(AsU16(c.value)) : "unset");
+  }
+  SetEnvironmentVariableW(L"ZVLOGENV", nullptr);
+  ClearKey();
+
+  // The debugger device: time, text, line feed.
+  WinLogSystem system;
+  CLogController controller(&system);
+  controller.Init(u"");
+  controller.AddOutputDevice(u"debugger", kDeviceDebugOutput, u"enable:1");
+  controller.Log(1, u"", u"to the debugger");
+  bool seen = Within(2000, [&] {
+    for (const std::string& t : capture.Texts()) {
+      if (t.size() == 36 && t.substr(19) == " to the debugger\n") return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(seen);
+  controller.UnInit();
+}
+
+}  // namespace
+}  // namespace pvx::log
