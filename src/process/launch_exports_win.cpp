@@ -52,7 +52,9 @@ ScopedHandle StartHidden(const std::wstring& file, const std::wstring& parameter
   SHELLEXECUTEINFOW info = {};
   static_assert(sizeof(info) == 60, "the record size of the 32-bit system");
   info.cbSize = sizeof(info);
-  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  // No error box: a program that cannot be started is silently not
+  // started, and a silent installer must not stop on a dialog.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = L"open";
   info.lpFile = file.c_str();
   info.lpParameters = parameters.c_str();
