@@ -12,7 +12,8 @@ namespace pvx::process {
 
 namespace {
 
-constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Flarn";
+constexpr wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Flarn";
 constexpr wchar_t kStatusTrayClass[] = L"Chrome_StatusTrayWindow";
 constexpr wchar_t kBrowserWindowClass[] = L"{7597C4B1-F62C-4e83-A35F-8B69C8779DC1}";
 constexpr wchar_t kTrayProgramClass[] = L"28BA9645-866A-4BB7-A0A1-CD68305E661C";

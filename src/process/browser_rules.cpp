@@ -6,8 +6,7 @@
 namespace pvx::process {
 
 BrowserTitles MakeBrowserTitles(const std::optional<std::u16string>& app_data,
-                                std::u16string_view user,
-                                std::optional<uint32_t> session_id) {
+                                std::u16string_view user, std::optional<uint32_t> session_id) {
   BrowserTitles t;
   t.slash = app_data ? *app_data + u"/zorvi/Flarn/" : std::u16string();
   t.slash += user;

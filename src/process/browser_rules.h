@@ -45,8 +45,7 @@ struct BrowserTitles {
 // it cannot be obtained: the title is then the user name alone), the logon
 // name (empty when unknown) and the session id (nullopt: empty title).
 BrowserTitles MakeBrowserTitles(const std::optional<std::u16string>& app_data,
-                                std::u16string_view user,
-                                std::optional<uint32_t> session_id);
+                                std::u16string_view user, std::optional<uint32_t> session_id);
 
 // A window as the system identifies it; 0 is no window.
 using WindowRef = uintptr_t;
@@ -64,8 +63,7 @@ class BrowserSystem {
   virtual void Post(WindowRef window, uint32_t message) = 0;
   // Opens the named exit event (never creates it) and waits for it up to
   // `ms`. `window` names the process awaited; the event alone decides.
-  virtual EventWait WaitForExitEvent(WindowRef window, std::u16string_view name,
-                                     uint32_t ms) = 0;
+  virtual EventWait WaitForExitEvent(WindowRef window, std::u16string_view name, uint32_t ms) = 0;
   // Ends the process that owns the window with exit code 0; true when the
   // process could be opened and the termination was accepted.
   virtual bool TerminateWindowProcess(WindowRef window) = 0;

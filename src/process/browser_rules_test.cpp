@@ -20,12 +20,16 @@ TEST(BrowserTitlesTest, BuildsTheThreeTitles) {
     BrowserTitles want;
   };
   const Case cases[] = {
-      {u"C:\\Users\\ann\\AppData\\Roaming", u"ann", 1u,
+      {u"C:\\Users\\ann\\AppData\\Roaming",
+       u"ann",
+       1u,
        {u"C:\\Users\\ann\\AppData\\Roaming/zorvi/Flarn/ann",
         u"C:\\Users\\ann\\AppData\\Roaming\\zorvi\\Flarn\\ann", u"ZorviFlarnMsgWnd\\1"}},
       // No folder: the name alone; no name: the name part is empty.
       {std::nullopt, u"bob", 0u, {u"bob", u"bob", u"ZorviFlarnMsgWnd\\0"}},
-      {u"D:\\p", u"", 4294967295u,
+      {u"D:\\p",
+       u"",
+       4294967295u,
        {u"D:\\p/zorvi/Flarn/", u"D:\\p\\zorvi\\Flarn\\", u"ZorviFlarnMsgWnd\\4294967295"}},
       // A '/' in the folder itself is turned too; no session id: empty.
       {u"E:/x", u"a/b", std::nullopt, {u"E:/x/zorvi/Flarn/a/b", u"E:\\x\\zorvi\\Flarn\\a\\b", u""}},
@@ -93,12 +97,11 @@ const BrowserTitles kTitles = {u"A/zorvi/Flarn/u", u"A\\zorvi\\Flarn\\u", u"Zorv
 TEST(FindBrowserTest, LooksUpInOrderAndStopsAtTheFirst) {
   FakeBrowsers sys;
   EXPECT_FALSE(FindBrowser(sys, kTitles));
-  EXPECT_THAT(sys.looked_up,
-              ElementsAre(u"ZorviFlarn_MessageWindow|A/zorvi/Flarn/u",
-                          u"ZorviFlarn_MessageWindow|A\\zorvi\\Flarn\\u",
-                          u"ZorviFlarnDoctor_MessageWindow|A\\zorvi\\Flarn\\u",
-                          u"ZorviFlarn_MessageWindow|ZorviFlarnMsgWnd\\1",
-                          u"ZorviFlarnDoctor_MessageWindow|ZorviFlarnMsgWnd\\1"));
+  EXPECT_THAT(sys.looked_up, ElementsAre(u"ZorviFlarn_MessageWindow|A/zorvi/Flarn/u",
+                                         u"ZorviFlarn_MessageWindow|A\\zorvi\\Flarn\\u",
+                                         u"ZorviFlarnDoctor_MessageWindow|A\\zorvi\\Flarn\\u",
+                                         u"ZorviFlarn_MessageWindow|ZorviFlarnMsgWnd\\1",
+                                         u"ZorviFlarnDoctor_MessageWindow|ZorviFlarnMsgWnd\\1"));
 
   FakeBrowsers doctor;
   doctor.Add(kDoctorWindowClass, kTitles.backslash, BrowserSystem::EventWait::kSignalled);
@@ -181,7 +184,7 @@ TEST(CloseBrowserTest, PairRulesDecideTheOutcome) {
       if (!c.slots[i].present) continue;
       present.push_back(sys.Add(classes[i], *titles[i], c.slots[i].wait, c.slots[i].can_terminate));
     }
-      EXPECT_EQ(CloseBrowser(sys, kTitles), c.success);
+    EXPECT_EQ(CloseBrowser(sys, kTitles), c.success);
     EXPECT_EQ(sys.waits.size(), c.waits);
     EXPECT_EQ(sys.companion_set, c.success);
     // Every window found got the close request, before any wait.
@@ -194,7 +197,8 @@ TEST(CloseBrowserTest, WaitsPairByPairWithTheRightEvents) {
   FakeBrowsers sys;
   WindowRef m1 = sys.Add(kMainWindowClass, kTitles.backslash, BrowserSystem::EventWait::kSignalled);
   WindowRef m2 = sys.Add(kMainWindowClass, kTitles.session, BrowserSystem::EventWait::kSignalled);
-  WindowRef d1 = sys.Add(kDoctorWindowClass, kTitles.backslash, BrowserSystem::EventWait::kSignalled);
+  WindowRef d1 =
+      sys.Add(kDoctorWindowClass, kTitles.backslash, BrowserSystem::EventWait::kSignalled);
   WindowRef d2 = sys.Add(kDoctorWindowClass, kTitles.session, BrowserSystem::EventWait::kSignalled);
   EXPECT_TRUE(CloseBrowser(sys, kTitles));
   using P = std::pair<WindowRef, std::u16string>;

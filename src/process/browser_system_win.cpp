@@ -3,6 +3,7 @@
 #include "process/browser_system_win.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include "base/unique_win.h"
@@ -31,9 +32,12 @@ class SystemBrowserWindows final : public BrowserSystem {
     ScopedHandle event(Open(name));
     if (!event) return EventWait::kNoEvent;
     switch (::WaitForSingleObject(event.get(), ms)) {
-      case WAIT_OBJECT_0: return EventWait::kSignalled;
-      case WAIT_TIMEOUT: return EventWait::kTimedOut;
-      default: return EventWait::kFailed;
+      case WAIT_OBJECT_0:
+        return EventWait::kSignalled;
+      case WAIT_TIMEOUT:
+        return EventWait::kTimedOut;
+      default:
+        return EventWait::kFailed;
     }
   }
 

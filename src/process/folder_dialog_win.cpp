@@ -2,6 +2,7 @@
 #include "process/folder_dialog_win.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include "base/wide_win.h"

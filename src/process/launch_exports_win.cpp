@@ -3,6 +3,7 @@
 #include "process/launch_exports_win.h"
 
 #include <windows.h>
+
 #include <exdisp.h>
 #include <oleauto.h>
 #include <shellapi.h>
@@ -67,8 +68,8 @@ ScopedHandle StartHidden(const std::wstring& file, const std::wstring& parameter
 HRESULT GetDesktopShellView(REFIID iid, void** out) {
   *out = nullptr;
   ScopedCom<IShellWindows> windows;
-  HRESULT hr = ::CoCreateInstance(kShellWindowsClass, nullptr, CLSCTX_LOCAL_SERVER,
-                                  kShellWindowsId, reinterpret_cast<void**>(windows.put()));
+  HRESULT hr = ::CoCreateInstance(kShellWindowsClass, nullptr, CLSCTX_LOCAL_SERVER, kShellWindowsId,
+                                  reinterpret_cast<void**>(windows.put()));
   if (FAILED(hr)) return hr;
   ScopedVariant location;  // VT_EMPTY, as both location and root
   long hwnd = 0;
@@ -99,7 +100,7 @@ HRESULT GetShellDispatchFromView(IShellView* view, REFIID iid, void** out) {
   if (FAILED(hr)) return hr;
   ScopedCom<IShellFolderViewDual> folder_view;
   hr = background->QueryInterface(kShellFolderViewDualId,
-                                   reinterpret_cast<void**>(folder_view.put()));
+                                  reinterpret_cast<void**>(folder_view.put()));
   if (FAILED(hr)) return hr;
   ScopedCom<IDispatch> application;
   hr = folder_view->get_Application(application.put());

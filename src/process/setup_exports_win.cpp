@@ -28,10 +28,10 @@ BOOL CALLBACK HasVisibleWindowOfThisProcess(HWND window, LPARAM state_ptr) {
   if (pid != ::GetCurrentProcessId()) return TRUE;
   RECT r = {};
   ::GetWindowRect(window, &r);
-  bool qualifies = ::IsWindowVisible(window) &&
-                   IsMostlyOnScreen({r.left, r.top, r.right, r.bottom},
-                                    ::GetSystemMetrics(SM_CXFULLSCREEN),
-                                    ::GetSystemMetrics(SM_CYFULLSCREEN));
+  bool qualifies =
+      ::IsWindowVisible(window) &&
+      IsMostlyOnScreen({r.left, r.top, r.right, r.bottom}, ::GetSystemMetrics(SM_CXFULLSCREEN),
+                       ::GetSystemMetrics(SM_CYFULLSCREEN));
   *state = NextVisibilityState(*state, qualifies);
   return *state == 1 ? FALSE : TRUE;
 }

@@ -56,8 +56,7 @@ TEST(ProgressReceiverHandleTest, ReadsTheNumberAfterTheFirstKey) {
       {u"handle", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ProgressReceiverHandle(c.line), c.want)
-        << std::string(c.line.begin(), c.line.end());
+    EXPECT_EQ(ProgressReceiverHandle(c.line), c.want) << std::string(c.line.begin(), c.line.end());
   }
 }
 

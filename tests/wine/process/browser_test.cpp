@@ -82,8 +82,8 @@ TEST(BrowserShutdownTest, BrowsersThatCloseInTimeUnderEveryTitle) {
 
 TEST(BrowserShutdownTest, EachTitleAloneIsFound) {
   PluginHost host;
-  for (const wchar_t* options : {L"--main=backslash", L"--doctor=backslash", L"--main=session",
-                                 L"--doctor=session"}) {
+  for (const wchar_t* options :
+       {L"--main=backslash", L"--doctor=backslash", L"--main=session", L"--doctor=session"}) {
     SCOPED_TRACE(options);
     Standin browser(options);
     ASSERT_TRUE(browser.ready());
@@ -125,14 +125,15 @@ TEST(BrowserShutdownTest, ABrowserThatHangsIsEndedAfterTenSeconds) {
 // The uninstall key the old browser leaves, set for one test.
 class UninstallKey {
  public:
-  static constexpr wchar_t kPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Flarn";
+  static constexpr wchar_t kPath[] =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Flarn";
   explicit UninstallKey(const std::wstring* install_dir) {
     RegDeleteKeyW(HKEY_CURRENT_USER, kPath);
     if (install_dir == nullptr) return;
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                    nullptr);
-    RegSetValueExW(key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(install_dir->c_str()),
+    RegCreateKeyExW(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    RegSetValueExW(key, L"InstallDir", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(install_dir->c_str()),
                    DWORD((install_dir->size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
   }
@@ -184,8 +185,8 @@ TEST(QuitOldFlarnTest, StartsTheDoctorKillSendsThePayloadAndEndsEveryFlarn) {
   ASSERT_FALSE(started.empty());
   EXPECT_EQ(started[0], L"cmdline \"" + install + L"\\Flarn.exe\"--kill-from-doctor");
 
-  std::wstring payload = std::wstring(L"START") + L'\0' + install + L"\\Flarn.exe" + L'\0' +
-                         L"\"" + install + L"\" --update-relaunch" + L'\0';
+  std::wstring payload = std::wstring(L"START") + L'\0' + install + L"\\Flarn.exe" + L'\0' + L"\"" +
+                         install + L"\" --update-relaunch" + L'\0';
   EXPECT_TRUE(tray.WaitForLine(L"copydata tray data=0 bytes=" +
                                    std::to_wstring(payload.size() * 2) + L" sender=0 hex=" +
                                    HexOf(payload),

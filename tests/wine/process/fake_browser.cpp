@@ -17,6 +17,7 @@
 //   --stay                  keep running without windows
 // Without any of these it records its command line and exits.
 #include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -33,11 +34,10 @@ int g_progress_answer = 1;
 
 void Record(const std::wstring& line) {
   std::wstring text = line + L"\n";
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
-                              nullptr);
+  int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), n, nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(), n, nullptr, nullptr);
   HANDLE f = CreateFileW(g_record.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
@@ -106,9 +106,8 @@ LRESULT CALLBACK TopWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   const wchar_t* kind = reinterpret_cast<const wchar_t*>(GetWindowLongPtrW(w, GWLP_USERDATA));
   if (m == WM_COPYDATA && kind != nullptr) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
-    Record(L"copydata " + std::wstring(kind) + L" data=" + Num(data->dwData) +
-           L" bytes=" + Num(data->cbData) + L" sender=" + Num(wp) + L" hex=" +
-           Hex(data->lpData, data->cbData));
+    Record(L"copydata " + std::wstring(kind) + L" data=" + Num(data->dwData) + L" bytes=" +
+           Num(data->cbData) + L" sender=" + Num(wp) + L" hex=" + Hex(data->lpData, data->cbData));
     return std::wstring(kind) == L"progress" ? g_progress_answer : TRUE;
   }
   if (m == 3036 && kind != nullptr) {
@@ -192,8 +191,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       stay = true;
     } else if (a.rfind(L"--progress", 0) == 0) {
       if (a == L"--progress=0") g_progress_answer = 0;
-      MakeWindow(L"PvxProgressReceiver", L"progress receiver", nullptr, TopWindowProc,
-                 L"progress", false);
+      MakeWindow(L"PvxProgressReceiver", L"progress receiver", nullptr, TopWindowProc, L"progress",
+                 false);
       stay = true;
     }
   }

@@ -17,7 +17,9 @@ namespace {
 
 using Words = std::vector<std::wstring>;
 
-std::wstring Num(const void* handle) { return std::to_wstring(reinterpret_cast<uintptr_t>(handle)); }
+std::wstring Num(const void* handle) {
+  return std::to_wstring(reinterpret_cast<uintptr_t>(handle));
+}
 
 HWND MakeTopWindow(const wchar_t* title, int width, int height, bool visible) {
   WNDCLASSW wc = {};
@@ -302,7 +304,8 @@ class NetworkFolderOverride {
   }
   ~NetworkFolderOverride() {
     if (had_old_)
-      RegSetValueExW(key_, L"NetHood", 0, old_type_, reinterpret_cast<const BYTE*>(old_), old_size_);
+      RegSetValueExW(key_, L"NetHood", 0, old_type_, reinterpret_cast<const BYTE*>(old_),
+                     old_size_);
     else
       RegDeleteValueW(key_, L"NetHood");
     RegCloseKey(key_);
@@ -447,7 +450,8 @@ TEST_F(ControlTest, SetLicenseDecodesUtf8IntoTheControl) {
     std::wstring want;
   };
   const Case cases[] = {
-      {"text", "\xe8\xae\xb8\xe5\x8f\xaf\xe5\x8d\x8f\xe8\xae\xae\r\nline 2\n", L"许可协议\r\nline 2\n"},
+      {"text", "\xe8\xae\xb8\xe5\x8f\xaf\xe5\x8d\x8f\xe8\xae\xae\r\nline 2\n",
+       L"许可协议\r\nline 2\n"},
       {"byte-order mark kept", "\xef\xbb\xbfHi", L"\xfeffHi"},
       {"empty", "", L""},
       {"not UTF-8", "\xff(A\xc3", L"\xfffd(A\xfffd"},
