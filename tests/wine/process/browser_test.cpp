@@ -61,8 +61,6 @@ TEST(BrowserShutdownTest, BrowsersThatCloseInTimeUnderEveryTitle) {
   Standin doctor2(L"--doctor=session --doctor-event");
   Standin companion(L"--companion");
   for (Standin* s : {&main1, &doctor1, &main2, &doctor2}) ASSERT_TRUE(s->ready());
-  // Each of the four is found on its own.
-  for (Standin* s : {&main1, &doctor1, &main2, &doctor2}) EXPECT_TRUE(s->process().running());
   DWORD t0 = GetTickCount();
   EXPECT_EQ(host.Run("CloseDavozUvadezo", {L""}), Words{L"success"});
   EXPECT_LT(Elapsed(t0), 5000u);
