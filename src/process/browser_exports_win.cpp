@@ -6,6 +6,7 @@
 #include "base/wide_win.h"
 #include "process/browser_rules.h"
 #include "process/browser_system_win.h"
+#include "process/foreground_rules.h"
 #include "process/process_platform_win.h"
 
 namespace pvx::process {
@@ -55,6 +56,28 @@ void StartKillFromDoctor(const std::wstring& install_dir) {
   ::WaitForSingleObject(process.get(), 3000);
 }
 
+HWND AsHwnd(ForegroundSystem::Window w) { return reinterpret_cast<HWND>(w); }
+
+class SystemDesktop final : public ForegroundSystem {
+ public:
+  bool IsWindow(Window w) override { return ::IsWindow(AsHwnd(w)); }
+  Window Foreground() override { return reinterpret_cast<Window>(::GetForegroundWindow()); }
+  bool SetForeground(Window w) override { return ::SetForegroundWindow(AsHwnd(w)); }
+  Window Taskbar() override {
+    return reinterpret_cast<Window>(::FindWindowW(L"Shell_TrayWnd", nullptr));
+  }
+  uint32_t ThreadOf(Window w) override { return ::GetWindowThreadProcessId(AsHwnd(w), nullptr); }
+  void AttachInput(uint32_t from, uint32_t to, bool attach) override {
+    ::AttachThreadInput(from, to, attach);
+  }
+  void BringToTop(Window w) override { ::BringWindowToTop(AsHwnd(w)); }
+};
+
+ForegroundSystem& SystemForeground() {
+  static SystemDesktop desktop;
+  return desktop;
+}
+
 }  // namespace
 
 void FindDavozUvadezo(plugin::Call& call) {
@@ -100,18 +123,7 @@ void QuitZEVuva(plugin::Call&) {
 }
 
 void ForceForeground(HWND window) {
-  if (!::IsWindow(window)) return;
-  HWND foreground = ::GetForegroundWindow();
-  if (foreground == window) return;
-  if (!::SetForegroundWindow(window)) {
-    HWND from = foreground != nullptr ? foreground : ::FindWindowW(L"Shell_TrayWnd", nullptr);
-    DWORD from_thread = ::GetWindowThreadProcessId(from, nullptr);
-    DWORD to_thread = ::GetWindowThreadProcessId(window, nullptr);
-    ::AttachThreadInput(from_thread, to_thread, TRUE);
-    ::SetForegroundWindow(window);
-    ::AttachThreadInput(from_thread, to_thread, FALSE);
-  }
-  ::BringWindowToTop(window);
+  ForceForeground(SystemForeground(), reinterpret_cast<ForegroundSystem::Window>(window));
 }
 
 void BringBrowserToForground(plugin::Call&) {
