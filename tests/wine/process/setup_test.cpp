@@ -95,6 +95,7 @@ class MutexHolder {
   ~MutexHolder() {
     Abandon();
     CloseHandle(thread_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
     CloseHandle(ready_);
     CloseHandle(stop_);
   }
@@ -102,14 +103,15 @@ class MutexHolder {
  private:
   static DWORD WINAPI Run(void* p) {
     auto* self = static_cast<MutexHolder*>(p);
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, self->name_.c_str());
+    // The handle outlives the thread: a thread that ends while owning the
+    // mutex leaves it abandoned, not gone.
+    self->mutex_ = CreateMutexW(nullptr, TRUE, self->name_.c_str());
     SetEvent(self->ready_);
     WaitForSingleObject(self->stop_, INFINITE);
-    CloseHandle(mutex);
     return 0;
   }
   std::wstring name_;
-  HANDLE ready_, stop_, thread_;
+  HANDLE ready_, stop_, thread_, mutex_ = nullptr;
 };
 
 // True when another thread can take the mutex at once (nobody keeps it).
@@ -147,12 +149,10 @@ TEST(WaitInstallCloseTest, FreeHeldAndAbandonedMutexes) {
   {
     MutexHolder holder(base + L"abandoned");
     holder.Abandon();
-    HANDLE keep = CreateMutexW(nullptr, FALSE, (base + L"abandoned").c_str());  // keeps it alive
     t0 = GetTickCount();
     EXPECT_EQ(host.Run("WaitInstallClose", {base + L"abandoned"}), Words{L"success"});
     EXPECT_LT(GetTickCount() - t0, 1000u);
     EXPECT_TRUE(FreeForOthers(base + L"abandoned")) << "released again";
-    CloseHandle(keep);
   }
   {
     MutexHolder holder(base + L"held");
