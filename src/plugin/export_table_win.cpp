@@ -8,7 +8,11 @@
 #include "log/log_exports_win.h"
 
 // process/: processes, the browser, program launch, installer windows.
+#include "process/browser_exports_win.h"
+#include "process/folder_dialog_win.h"
+#include "process/launch_exports_win.h"
 #include "process/process_exports_win.h"
+#include "process/setup_exports_win.h"
 
 // shell/: shortcuts, pinning, jump list, icons, start-up entries.
 #include "shell/shell_exports_win.h"
@@ -45,6 +49,27 @@ PVX_EXPORT(WaitExe, pvx::process::WaitExe)
 PVX_EXPORT(WaitProcess, pvx::process::WaitProcess)
 PVX_EXPORT(KillProcessesByPath, pvx::process::KillProcessesByPath)
 PVX_EXPORT(GetProcessNameById, pvx::process::GetProcessNameById)
+// process/browser_exports_win.cpp
+PVX_EXPORT(CloseDavozUvadezo, pvx::process::CloseDavozUvadezo)
+PVX_EXPORT(FindDavozUvadezo, pvx::process::FindDavozUvadezo)
+PVX_EXPORT(QuitOldFlarn, pvx::process::QuitOldFlarn)
+PVX_EXPORT(QuitZEVuva, pvx::process::QuitZEVuva)
+PVX_EXPORT(BringBrowserToForground, pvx::process::BringBrowserToForground)
+PVX_EXPORT(BringBrowserToForground2, pvx::process::BringBrowserToForground2)
+// process/launch_exports_win.cpp
+PVX_EXPORT(ExecuteExe, pvx::process::ExecuteExe)
+PVX_EXPORT(ExecuteExeWait, pvx::process::ExecuteExeWait)
+PVX_EXPORT(BehaveStartBrowser, pvx::process::BehaveStartBrowser)
+// process/setup_exports_win.cpp
+PVX_EXPORT(ActivateSetup, pvx::process::ActivateSetup)
+PVX_EXPORT(GetSetupWindowStat, pvx::process::GetSetupWindowStat)
+PVX_EXPORT(WaitInstallClose, pvx::process::WaitInstallClose)
+PVX_EXPORT(ReportTxProgress, pvx::process::ReportTxProgress)
+// process/folder_dialog_win.cpp
+PVX_EXPORT(SelectFordDialog, pvx::process::SelectFordDialog)
+// process/setup_exports_win.cpp
+PVX_EXPORT(SetControlImage, pvx::process::SetControlImage)
+PVX_EXPORT(SetLicense, pvx::process::SetLicense)
 
 // ---- shell/ ----
 // shell/shell_exports_win.cpp

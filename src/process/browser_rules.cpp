@@ -1,0 +1,109 @@
+// Titles, look-up order, slots and pairs of the browser shutdown.
+#include "process/browser_rules.h"
+
+#include <array>
+
+namespace pvx::process {
+
+BrowserTitles MakeBrowserTitles(const std::optional<std::u16string>& app_data,
+                                std::u16string_view user, std::optional<uint32_t> session_id) {
+  BrowserTitles t;
+  t.slash = app_data ? *app_data + u"/zorvi/Flarn/" : std::u16string();
+  t.slash += user;
+  t.backslash = t.slash;
+  for (char16_t& c : t.backslash)
+    if (c == u'/') c = u'\\';
+  if (session_id) {
+    std::string digits = std::to_string(*session_id);
+    t.session = u"ZorviFlarnMsgWnd\\";
+    t.session.append(digits.begin(), digits.end());
+  }
+  return t;
+}
+
+bool WaitForWindowProcessExit(BrowserSystem& system, WindowRef window,
+                              std::u16string_view exit_event) {
+  if (window == 0) return true;
+  switch (system.WaitForExitEvent(window, exit_event, kExitEventWaitMs)) {
+    case BrowserSystem::EventWait::kNoEvent:
+    case BrowserSystem::EventWait::kSignalled:
+      return true;
+    case BrowserSystem::EventWait::kTimedOut:
+      return system.TerminateWindowProcess(window);
+    case BrowserSystem::EventWait::kFailed:
+      break;
+  }
+  return false;
+}
+
+bool FindBrowser(BrowserSystem& system, const BrowserTitles& titles) {
+  const std::array<std::pair<const char16_t*, const std::u16string*>, 5> order = {{
+      {kMainWindowClass, &titles.slash},
+      {kMainWindowClass, &titles.backslash},
+      {kDoctorWindowClass, &titles.backslash},
+      {kMainWindowClass, &titles.session},
+      {kDoctorWindowClass, &titles.session},
+  }};
+  bool found = false;
+  for (const auto& [window_class, title] : order) {
+    if (system.FindMessageWindow(window_class, *title) != 0) {
+      found = true;
+      break;
+    }
+  }
+  bool companion = system.EventExists(kCompanionEvent);
+  return found || companion;
+}
+
+bool CloseBrowser(BrowserSystem& system, const BrowserTitles& titles) {
+  // Slots 1 and 3 hold main processes, 2 and 4 doctor processes.
+  std::array<WindowRef, 4> slots = {};
+  slots[0] = system.FindMessageWindow(kMainWindowClass, titles.slash);
+  if (slots[0] != 0) {
+    system.Post(slots[0], kQuitMessage);
+  } else {
+    slots[0] = system.FindMessageWindow(kMainWindowClass, titles.backslash);
+    slots[1] = system.FindMessageWindow(kDoctorWindowClass, titles.backslash);
+    slots[2] = system.FindMessageWindow(kMainWindowClass, titles.session);
+    slots[3] = system.FindMessageWindow(kDoctorWindowClass, titles.session);
+    if (slots == std::array<WindowRef, 4>{}) {
+      system.SignalEvent(kCompanionEvent);
+      return true;
+    }
+    for (WindowRef w : slots)
+      if (w != 0) system.Post(w, kCloseRequestMessage);
+  }
+
+  bool last = true;
+  for (size_t pair = 0; pair < 2; ++pair) {
+    last = WaitForWindowProcessExit(system, slots[pair * 2], kMainExitEvent);
+    if (!last) continue;  // the pair's doctor is not waited for
+    last = WaitForWindowProcessExit(system, slots[pair * 2 + 1], kDoctorExitEvent);
+    if (!last) return false;
+  }
+  if (!last) return false;
+  system.SignalEvent(kCompanionEvent);
+  return true;
+}
+
+std::u16string OldBrowserKillCommandLine(std::u16string_view install_dir) {
+  std::u16string line = u"\"";
+  line += install_dir;
+  line += u"\\Flarn.exe\"--kill-from-doctor";
+  return line;
+}
+
+std::u16string OldBrowserRelaunchPayload(std::u16string_view install_dir) {
+  std::u16string payload = u"START";
+  payload.push_back(0);
+  payload += install_dir;
+  payload += u"\\Flarn.exe";
+  payload.push_back(0);
+  payload += u"\"";
+  payload += install_dir;
+  payload += u"\" --update-relaunch";
+  payload.push_back(0);
+  return payload;
+}
+
+}  // namespace pvx::process

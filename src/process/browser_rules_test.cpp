@@ -1,0 +1,225 @@
+#include "process/browser_rules.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace pvx::process {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(BrowserTitlesTest, BuildsTheThreeTitles) {
+  struct Case {
+    std::optional<std::u16string> app_data;
+    std::u16string user;
+    std::optional<uint32_t> session;
+    BrowserTitles want;
+  };
+  const Case cases[] = {
+      {u"C:\\Users\\ann\\AppData\\Roaming",
+       u"ann",
+       1u,
+       {u"C:\\Users\\ann\\AppData\\Roaming/zorvi/Flarn/ann",
+        u"C:\\Users\\ann\\AppData\\Roaming\\zorvi\\Flarn\\ann", u"ZorviFlarnMsgWnd\\1"}},
+      // No folder: the name alone; no name: the name part is empty.
+      {std::nullopt, u"bob", 0u, {u"bob", u"bob", u"ZorviFlarnMsgWnd\\0"}},
+      {u"D:\\p",
+       u"",
+       4294967295u,
+       {u"D:\\p/zorvi/Flarn/", u"D:\\p\\zorvi\\Flarn\\", u"ZorviFlarnMsgWnd\\4294967295"}},
+      // A '/' in the folder itself is turned too; no session id: empty.
+      {u"E:/x", u"a/b", std::nullopt, {u"E:/x/zorvi/Flarn/a/b", u"E:\\x\\zorvi\\Flarn\\a\\b", u""}},
+  };
+  for (const Case& c : cases) {
+    BrowserTitles t = MakeBrowserTitles(c.app_data, c.user, c.session);
+    EXPECT_EQ(t.slash, c.want.slash);
+    EXPECT_EQ(t.backslash, c.want.backslash);
+    EXPECT_EQ(t.session, c.want.session);
+  }
+}
+
+// A system of message-only windows, each owned by a process that reacts to
+// its exit-event wait in a given way.
+class FakeBrowsers final : public BrowserSystem {
+ public:
+  struct Window {
+    std::u16string window_class, title;
+    EventWait wait = EventWait::kSignalled;  // what waiting for its exit event gives
+    bool can_terminate = true;
+  };
+  std::map<WindowRef, Window> windows;
+  bool companion = false;
+  bool companion_set = false;
+  std::vector<std::pair<WindowRef, uint32_t>> posted;
+  std::vector<std::u16string> looked_up;  // class|title
+  std::vector<std::pair<WindowRef, std::u16string>> waits;
+  std::vector<WindowRef> terminated;
+
+  WindowRef Add(const char16_t* cls, const std::u16string& title, EventWait wait,
+                bool can_terminate = true) {
+    WindowRef ref = windows.size() + 100;
+    windows[ref] = {cls, title, wait, can_terminate};
+    return ref;
+  }
+
+  WindowRef FindMessageWindow(std::u16string_view cls, std::u16string_view title) override {
+    looked_up.push_back(std::u16string(cls) + u"|" + std::u16string(title));
+    for (const auto& [ref, w] : windows)
+      if (w.window_class == cls && w.title == title) return ref;
+    return 0;
+  }
+  void Post(WindowRef window, uint32_t message) override { posted.push_back({window, message}); }
+  EventWait WaitForExitEvent(WindowRef window, std::u16string_view name, uint32_t ms) override {
+    EXPECT_EQ(ms, 10000u);
+    waits.push_back({window, std::u16string(name)});
+    return windows.at(window).wait;
+  }
+  bool TerminateWindowProcess(WindowRef window) override {
+    terminated.push_back(window);
+    return windows.at(window).can_terminate;
+  }
+  bool EventExists(std::u16string_view name) override {
+    EXPECT_EQ(name, kCompanionEvent);
+    return companion;
+  }
+  void SignalEvent(std::u16string_view name) override {
+    EXPECT_EQ(name, kCompanionEvent);
+    if (companion) companion_set = true;
+  }
+};
+
+const BrowserTitles kTitles = {u"A/zorvi/Flarn/u", u"A\\zorvi\\Flarn\\u", u"ZorviFlarnMsgWnd\\1"};
+
+TEST(FindBrowserTest, LooksUpInOrderAndStopsAtTheFirst) {
+  FakeBrowsers sys;
+  EXPECT_FALSE(FindBrowser(sys, kTitles));
+  EXPECT_THAT(sys.looked_up, ElementsAre(u"ZorviFlarn_MessageWindow|A/zorvi/Flarn/u",
+                                         u"ZorviFlarn_MessageWindow|A\\zorvi\\Flarn\\u",
+                                         u"ZorviFlarnDoctor_MessageWindow|A\\zorvi\\Flarn\\u",
+                                         u"ZorviFlarn_MessageWindow|ZorviFlarnMsgWnd\\1",
+                                         u"ZorviFlarnDoctor_MessageWindow|ZorviFlarnMsgWnd\\1"));
+
+  FakeBrowsers doctor;
+  doctor.Add(kDoctorWindowClass, kTitles.backslash, BrowserSystem::EventWait::kSignalled);
+  EXPECT_TRUE(FindBrowser(doctor, kTitles));
+  EXPECT_EQ(doctor.looked_up.size(), 3u);
+  EXPECT_THAT(doctor.posted, IsEmpty());
+
+  FakeBrowsers companion;
+  companion.companion = true;
+  EXPECT_TRUE(FindBrowser(companion, kTitles));
+  EXPECT_FALSE(companion.companion_set) << "finding never sets the companion's event";
+}
+
+TEST(CloseBrowserTest, NoBrowserSignalsTheCompanionAndSucceeds) {
+  FakeBrowsers sys;
+  sys.companion = true;
+  EXPECT_TRUE(CloseBrowser(sys, kTitles));
+  EXPECT_TRUE(sys.companion_set);
+  EXPECT_THAT(sys.posted, IsEmpty());
+  EXPECT_THAT(sys.waits, IsEmpty());
+}
+
+TEST(CloseBrowserTest, SlashTitleGetsQuitAndOnlyThatWindowIsWaitedFor) {
+  FakeBrowsers sys;
+  sys.companion = true;
+  WindowRef main = sys.Add(kMainWindowClass, kTitles.slash, BrowserSystem::EventWait::kTimedOut,
+                           /*can_terminate=*/true);
+  // Windows under the other titles are neither asked nor waited for.
+  sys.Add(kDoctorWindowClass, kTitles.backslash, BrowserSystem::EventWait::kFailed);
+  EXPECT_TRUE(CloseBrowser(sys, kTitles));
+  EXPECT_THAT(sys.posted, ElementsAre(std::pair<WindowRef, uint32_t>{main, 0x0012}));
+  EXPECT_THAT(sys.looked_up, ElementsAre(u"ZorviFlarn_MessageWindow|A/zorvi/Flarn/u"));
+  EXPECT_THAT(sys.terminated, ElementsAre(main));
+  EXPECT_TRUE(sys.companion_set);
+}
+
+// Each case: how the exit waits of the four slots' processes end (absent
+// when the slot is empty) and the outcome the pair rules give.
+TEST(CloseBrowserTest, PairRulesDecideTheOutcome) {
+  using W = BrowserSystem::EventWait;
+  struct Proc {
+    bool present;
+    W wait;
+    bool can_terminate;
+  };
+  constexpr Proc kNone = {false, W::kSignalled, true};
+  constexpr Proc kCloses = {true, W::kSignalled, true};
+  constexpr Proc kNoEvents = {true, W::kNoEvent, true};
+  constexpr Proc kEnded = {true, W::kTimedOut, true};
+  constexpr Proc kStuck = {true, W::kTimedOut, false};
+  constexpr Proc kWaitFails = {true, W::kFailed, true};
+  struct Case {
+    const char* name;
+    Proc slots[4];
+    bool success;
+    size_t waits;
+  };
+  const Case cases[] = {
+      {"all close", {kCloses, kCloses, kCloses, kCloses}, true, 4},
+      {"no exit events", {kNoEvents, kNone, kNoEvents, kNone}, true, 2},
+      {"ended by force", {kEnded, kEnded, kNone, kNone}, true, 2},
+      {"stuck doctor of pair 1", {kCloses, kStuck, kCloses, kCloses}, false, 2},
+      {"stuck doctor of pair 2", {kNone, kNone, kCloses, kStuck}, false, 2},
+      {"stuck main of pair 2", {kCloses, kCloses, kStuck, kCloses}, false, 3},
+      {"stuck main of pair 1, pair 2 decides", {kStuck, kCloses, kCloses, kNone}, true, 2},
+      {"stuck main of pair 1, pair 2 empty", {kStuck, kNone, kNone, kNone}, true, 1},
+      {"stuck main of pair 1 and of pair 2", {kStuck, kNone, kStuck, kNone}, false, 2},
+      {"a failed wait counts as stuck", {kCloses, kWaitFails, kNone, kNone}, false, 2},
+  };
+  const char16_t* classes[4] = {kMainWindowClass, kDoctorWindowClass, kMainWindowClass,
+                                kDoctorWindowClass};
+  const std::u16string* titles[4] = {&kTitles.backslash, &kTitles.backslash, &kTitles.session,
+                                     &kTitles.session};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeBrowsers sys;
+    sys.companion = true;
+    std::vector<WindowRef> present;
+    for (int i = 0; i < 4; ++i) {
+      if (!c.slots[i].present) continue;
+      present.push_back(sys.Add(classes[i], *titles[i], c.slots[i].wait, c.slots[i].can_terminate));
+    }
+    EXPECT_EQ(CloseBrowser(sys, kTitles), c.success);
+    EXPECT_EQ(sys.waits.size(), c.waits);
+    EXPECT_EQ(sys.companion_set, c.success);
+    // Every window found got the close request, before any wait.
+    ASSERT_EQ(sys.posted.size(), present.size());
+    for (const auto& [ref, message] : sys.posted) EXPECT_EQ(message, 0x0464u);
+  }
+}
+
+TEST(CloseBrowserTest, WaitsPairByPairWithTheRightEvents) {
+  FakeBrowsers sys;
+  WindowRef m1 = sys.Add(kMainWindowClass, kTitles.backslash, BrowserSystem::EventWait::kSignalled);
+  WindowRef m2 = sys.Add(kMainWindowClass, kTitles.session, BrowserSystem::EventWait::kSignalled);
+  WindowRef d1 =
+      sys.Add(kDoctorWindowClass, kTitles.backslash, BrowserSystem::EventWait::kSignalled);
+  WindowRef d2 = sys.Add(kDoctorWindowClass, kTitles.session, BrowserSystem::EventWait::kSignalled);
+  EXPECT_TRUE(CloseBrowser(sys, kTitles));
+  using P = std::pair<WindowRef, std::u16string>;
+  EXPECT_THAT(sys.waits, ElementsAre(P{m1, kMainExitEvent}, P{d1, kDoctorExitEvent},
+                                     P{m2, kMainExitEvent}, P{d2, kDoctorExitEvent}));
+  EXPECT_THAT(sys.posted, ElementsAre(std::pair<WindowRef, uint32_t>{m1, 0x0464},
+                                      std::pair<WindowRef, uint32_t>{d1, 0x0464},
+                                      std::pair<WindowRef, uint32_t>{m2, 0x0464},
+                                      std::pair<WindowRef, uint32_t>{d2, 0x0464}));
+}
+
+TEST(OldBrowserTextsTest, CommandLineAndPayloadByteForByte) {
+  EXPECT_EQ(OldBrowserKillCommandLine(u"D:\\App"), u"\"D:\\App\\Flarn.exe\"--kill-from-doctor");
+  std::u16string payload = OldBrowserRelaunchPayload(u"D:\\App");
+  const std::u16string want(u"START\0D:\\App\\Flarn.exe\0\"D:\\App\" --update-relaunch\0", 50);
+  EXPECT_EQ(payload, want);
+  // The byte count: the three lengths plus three terminators, in bytes.
+  EXPECT_EQ(payload.size() * 2, (5 + 16 + 26 + 3) * 2u);
+  EXPECT_EQ(OldBrowserRelaunchPayload(u""),
+            std::u16string(u"START\0\\Flarn.exe\0\"\" --update-relaunch\0", 38));
+}
+
+}  // namespace
+}  // namespace pvx::process

@@ -1,0 +1,93 @@
+// Win32 glue for the browser rules. Every handle opened here is closed
+// before the call returns.
+#include "process/browser_system_win.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include "base/unique_win.h"
+#include "base/wide_win.h"
+
+namespace pvx::process {
+
+namespace {
+
+HWND AsWindow(WindowRef w) { return reinterpret_cast<HWND>(w); }
+
+class SystemBrowserWindows final : public BrowserSystem {
+ public:
+  WindowRef FindMessageWindow(std::u16string_view window_class,
+                              std::u16string_view title) override {
+    std::wstring cls = ToWide(window_class), name = ToWide(title);
+    return reinterpret_cast<WindowRef>(
+        ::FindWindowExW(HWND_MESSAGE, nullptr, cls.c_str(), name.c_str()));
+  }
+
+  void Post(WindowRef window, uint32_t message) override {
+    ::PostMessageW(AsWindow(window), message, 0, 0);
+  }
+
+  EventWait WaitForExitEvent(WindowRef, std::u16string_view name, uint32_t ms) override {
+    ScopedHandle event(Open(name));
+    if (!event) return EventWait::kNoEvent;
+    switch (::WaitForSingleObject(event.get(), ms)) {
+      case WAIT_OBJECT_0:
+        return EventWait::kSignalled;
+      case WAIT_TIMEOUT:
+        return EventWait::kTimedOut;
+      default:
+        return EventWait::kFailed;
+    }
+  }
+
+  bool TerminateWindowProcess(WindowRef window) override {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(AsWindow(window), &pid);
+    if (pid == 0) return false;
+    ScopedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+    return process && ::TerminateProcess(process.get(), 0);
+  }
+
+  bool EventExists(std::u16string_view name) override { return Open(name).valid(); }
+
+  void SignalEvent(std::u16string_view name) override {
+    ScopedHandle event(Open(name));
+    if (event) ::SetEvent(event.get());
+  }
+
+ private:
+  static ScopedHandle Open(std::u16string_view name) {
+    std::wstring n = ToWide(name);
+    return ScopedHandle(::OpenEventW(EVENT_ALL_ACCESS, FALSE, n.c_str()));
+  }
+};
+
+}  // namespace
+
+BrowserSystem& SystemBrowsers() {
+  static SystemBrowserWindows system;
+  return system;
+}
+
+BrowserTitles CurrentBrowserTitles() {
+  std::optional<std::u16string> app_data;
+  wchar_t folder[MAX_PATH] = {};
+  if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+    folder[MAX_PATH - 1] = 0;
+    app_data = ToU16(folder);
+  }
+  wchar_t user[256] = {};
+  DWORD size = 256;
+  std::u16string name;
+  if (::GetUserNameW(user, &size)) {
+    user[255] = 0;
+    name = ToU16(user);
+  }
+  std::optional<uint32_t> session;
+  DWORD id = 0;
+  if (::ProcessIdToSessionId(::GetCurrentProcessId(), &id)) session = id;
+  return MakeBrowserTitles(app_data, name, session);
+}
+
+}  // namespace pvx::process

@@ -1,0 +1,141 @@
+// The setup-window exports over the setup rules and the real system.
+#include "process/setup_exports_win.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "base/number.h"
+#include "base/unique_win.h"
+#include "base/wide_win.h"
+#include "process/setup_rules.h"
+
+namespace pvx::process {
+
+namespace {
+
+constexpr DWORD kMutexWaitMs = 10000;
+
+HWND WindowFromText(const std::u16string& text) {
+  return reinterpret_cast<HWND>(intptr_t(ReadDecimalClamped(text)));
+}
+
+BOOL CALLBACK HasVisibleWindowOfThisProcess(HWND window, LPARAM state_ptr) {
+  int* state = reinterpret_cast<int*>(state_ptr);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(window, &pid);
+  if (pid != ::GetCurrentProcessId()) return TRUE;
+  RECT r = {};
+  ::GetWindowRect(window, &r);
+  bool qualifies =
+      ::IsWindowVisible(window) &&
+      IsMostlyOnScreen({r.left, r.top, r.right, r.bottom}, ::GetSystemMetrics(SM_CXFULLSCREEN),
+                       ::GetSystemMetrics(SM_CYFULLSCREEN));
+  *state = NextVisibilityState(*state, qualifies);
+  return *state == 1 ? FALSE : TRUE;
+}
+
+}  // namespace
+
+void ActivateSetup(plugin::Call& call) {
+  std::wstring title = call.Pop(plugin::kTextCapacity);
+  HWND window = ::FindWindowW(nullptr, title.c_str());
+  if (window == nullptr) return;
+  if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+  ::SetForegroundWindow(window);
+  call.Push(u"setuprun");
+}
+
+void GetSetupWindowStat(plugin::Call& call) {
+  call.stack().Pop(plugin::kLongCapacity);
+  int state = -1;
+  ::EnumWindows(&HasVisibleWindowOfThisProcess, reinterpret_cast<LPARAM>(&state));
+  call.Push(L"w" + std::to_wstring(state));
+}
+
+void WaitInstallClose(plugin::Call& call) {
+  std::wstring name = call.Pop(plugin::kTextCapacity);
+  ScopedHandle mutex(::CreateMutexW(nullptr, TRUE, name.c_str()));
+  DWORD error = ::GetLastError();
+  if (!mutex) {
+    call.Push(u"failed");
+    return;
+  }
+  if (error == 0) {
+    ::ReleaseMutex(mutex.get());
+    call.Push(u"success");
+    return;
+  }
+  DWORD wait = ::WaitForSingleObject(mutex.get(), kMutexWaitMs);
+  if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+    ::ReleaseMutex(mutex.get());
+    call.Push(u"success");
+  } else {
+    call.Push(u"failed");
+  }
+}
+
+void ReportTxProgress(plugin::Call& call) {
+  std::u16string progress = call.stack().Pop(plugin::kTextCapacity);
+  std::u16string command_line = call.stack().Pop(plugin::kWideCapacity);
+  std::optional<int32_t> handle = ProgressReceiverHandle(command_line);
+  HWND receiver = handle ? reinterpret_cast<HWND>(intptr_t(*handle)) : nullptr;
+  if (!handle || !::IsWindow(receiver)) {
+    call.Push(u"failed");
+    return;
+  }
+  std::array<uint8_t, 8> payload = ProgressPayload(ReadDecimalClamped(progress));
+  COPYDATASTRUCT data = {};
+  data.dwData = kProgressDataWord;
+  data.cbData = DWORD(payload.size());
+  data.lpData = payload.data();
+  LRESULT answer = ::SendMessageW(receiver, WM_COPYDATA, reinterpret_cast<WPARAM>(call.parent()),
+                                  reinterpret_cast<LPARAM>(&data));
+  call.Push(answer != 0 ? u"success" : u"failed");
+}
+
+void SetControlImage(plugin::Call& call) {
+  std::wstring path = call.Pop(plugin::kTextCapacity);
+  HWND control = WindowFromText(call.stack().Pop(plugin::kTextCapacity));
+  LONG style = ::GetWindowLongW(control, GWL_STYLE);
+  ::SetWindowLongW(control, GWL_STYLE, (style & ~LONG(1)) | LONG(SS_BITMAP));
+  HANDLE bitmap = ::LoadImageW(plugin::Module(), path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+  if (bitmap != nullptr) {
+    ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+  }
+}
+
+void SetLicense(plugin::Call& call) {
+  std::wstring path = call.Pop(plugin::kTextCapacity);
+  HWND control = WindowFromText(call.stack().Pop(plugin::kTextCapacity));
+  ScopedFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  // A size that cannot be read, or one past 4 GiB, is a file that cannot
+  // be held in one block: the control keeps its text.
+  DWORD high = 0;
+  DWORD size = ::GetFileSize(file.get(), &high);
+  if ((size == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) || high != 0 ||
+      size > 0xFFFFFFFFu - 2) {
+    return;
+  }
+  HANDLE heap = ::GetProcessHeap();
+  ScopedHeapBlock bytes(::HeapAlloc(heap, HEAP_ZERO_MEMORY, SIZE_T(size) + 2));
+  if (!bytes) return;
+  DWORD read = 0;
+  BOOL ok = ::ReadFile(file.get(), bytes.get(), size, &read, nullptr);
+  file.reset();
+  if (!ok) return;
+  static_cast<char*>(bytes.get())[read] = 0;  // a short read ends where it ended
+
+  const char* utf8 = static_cast<const char*>(bytes.get());
+  int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  if (length == 0) return;
+  ScopedHeapBlock text(::HeapAlloc(heap, HEAP_ZERO_MEMORY, (SIZE_T(length) + 1) * sizeof(wchar_t)));
+  if (!text) return;
+  if (::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, static_cast<wchar_t*>(text.get()), length) != 0)
+    ::SetWindowTextW(control, static_cast<const wchar_t*>(text.get()));
+}
+
+}  // namespace pvx::process
