@@ -1,6 +1,6 @@
 // One move-only owner for every kind of system resource: kernel handles,
-// file handles, registry keys, snapshot handles, heap blocks and COM
-// interface pointers. Each kind is a traits struct naming its type, its
+// file handles, registry keys, snapshot handles, heap blocks, COM texts
+// and COM interface pointers. Each kind is a traits struct naming its type, its
 // empty value and how it is released.
 //
 // Error convention: owners never fail; release errors are ignored because
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 #include <unknwn.h>
 
 #include <utility>
@@ -79,6 +80,13 @@ struct ProcessHeapTraits {
   static void Close(Type p) { ::HeapFree(::GetProcessHeap(), 0, p); }
 };
 
+// COM texts, released with SysFreeString.
+struct BstrTraits {
+  using Type = BSTR;
+  static Type Empty() { return nullptr; }
+  static void Close(Type s) { ::SysFreeString(s); }
+};
+
 template <typename Interface>
 struct ComTraits {
   using Type = Interface*;
@@ -90,6 +98,7 @@ using ScopedHandle = Unique<KernelHandleTraits>;
 using ScopedFile = Unique<FileHandleTraits>;
 using ScopedRegKey = Unique<RegKeyTraits>;
 using ScopedHeapBlock = Unique<ProcessHeapTraits>;
+using ScopedBstr = Unique<BstrTraits>;
 template <typename Interface>
 using ScopedCom = Unique<ComTraits<Interface>>;
 

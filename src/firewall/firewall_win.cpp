@@ -23,14 +23,6 @@ const CLSID kAuthorizedApplicationClass = {
 const IID kAuthorizedApplicationId = {
     0xB5E64FFA, 0xC2C5, 0x444E, {0xA3, 0x01, 0xFB, 0x5E, 0x00, 0x01, 0x80, 0x50}};
 
-// COM texts, released with SysFreeString.
-struct BstrTraits {
-  using Type = BSTR;
-  static Type Empty() { return nullptr; }
-  static void Close(Type s) { SysFreeString(s); }
-};
-using ScopedBstr = Unique<BstrTraits>;
-
 ScopedBstr MakeBstr(std::u16string_view text) {
   return ScopedBstr(SysAllocStringLen(AsWide(text.data()), UINT(text.size())));
 }

@@ -118,16 +118,14 @@ HRESULT ShellExecuteInDesktopProcess(const std::wstring& file, const std::wstrin
   hr = GetShellDispatchFromView(view.get(), kShellDispatch2Id,
                                 reinterpret_cast<void**>(shell.put()));
   if (FAILED(hr)) return hr;
-  BSTR name = ::SysAllocString(file.c_str());
-  if (name == nullptr) return E_OUTOFMEMORY;
+  ScopedBstr name(::SysAllocString(file.c_str()));
+  if (!name) return E_OUTOFMEMORY;
   ScopedVariant args, dir, operation, show_command;
   args.v.vt = VT_BSTR;
   args.v.bstrVal = ::SysAllocString(parameters.c_str());
   show_command.v.vt = VT_INT;  // 22
   show_command.v.intVal = show;
-  hr = shell->ShellExecute(name, args.v, dir.v, operation.v, show_command.v);
-  ::SysFreeString(name);
-  return hr;
+  return shell->ShellExecute(name.get(), args.v, dir.v, operation.v, show_command.v);
 }
 
 }  // namespace
