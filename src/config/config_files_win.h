@@ -5,8 +5,8 @@
 // Error convention: every function returns false when it could not do its
 // work (file missing, unreadable or larger than kMaxDocumentFile, end tag
 // absent, parse error, malformed entry); nothing else is reported, and an
-// output argument is left as it was unless the Part-specific comment says
-// otherwise.
+// output argument is left as it was unless the function's own comment
+// says otherwise.
 #pragma once
 
 #include <cstdint>
