@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "plugin_host.h"
@@ -319,10 +320,15 @@ class NetworkFolderOverride {
 };
 
 WNDPROC g_dialog_proc = nullptr;
+// Filled on the dialog's thread, read on the test's.
+std::mutex g_enable_ok_lock;
 std::vector<LPARAM> g_enable_ok;
 
 LRESULT CALLBACK WatchEnableOk(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == BFFM_ENABLEOK) g_enable_ok.push_back(lp);
+  if (m == BFFM_ENABLEOK) {
+    std::lock_guard<std::mutex> hold(g_enable_ok_lock);
+    g_enable_ok.push_back(lp);
+  }
   return CallWindowProcW(g_dialog_proc, w, m, wp, lp);
 }
 
@@ -347,10 +353,24 @@ TEST_F(FolderDialogTest, NetworkShortcutsCannotBeChosen) {
     g_dialog_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(d, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchEnableOk)));
     auto select = [d](const std::wstring& path) {
-      g_enable_ok.clear();
-      SendMessageW(d, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+      // The dialog answers a new selection on its own thread, and on a busy
+      // machine it may still be busy with its start-up selection and drop
+      // ours: ask again until an answer comes. Then give the system's own
+      // check, which may follow the callback's, a moment to arrive too.
+      auto answers = [] {
+        std::lock_guard<std::mutex> hold(g_enable_ok_lock);
+        return g_enable_ok;
+      };
+      for (int attempt = 0; attempt < 5 && (attempt == 0 || answers().empty()); ++attempt) {
+        {
+          std::lock_guard<std::mutex> hold(g_enable_ok_lock);
+          g_enable_ok.clear();
+        }
+        SendMessageW(d, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        for (int i = 0; i < 50 && answers().empty(); ++i) Sleep(20);
+      }
       Sleep(100);
-      return g_enable_ok;
+      return answers();
     };
     network_answers = select(inside);
     windows_answers = select(windows);
