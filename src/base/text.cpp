@@ -2,6 +2,8 @@
 // rules are the same natively and on Windows.
 #include "base/text.h"
 
+#include <cstdint>
+
 namespace pvx {
 
 bool EqualsFoldAZ(std::u16string_view a, std::u16string_view b) {
@@ -102,6 +104,64 @@ bool Utf8ToUtf16(std::string_view bytes, std::u16string* out) {
   }
   *out = std::move(result);
   return true;
+}
+
+std::u16string Utf8ToUtf16Lenient(std::string_view bytes) {
+  std::u16string out;
+  if (Utf8ToUtf16(bytes, &out)) return out;
+  out.clear();
+  size_t i = 0;
+  const size_t n = bytes.size();
+  auto at = [&](size_t k) { return uint8_t(bytes[k]); };
+  while (i < n) {
+    uint8_t b = at(i);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int need = 0;
+    uint32_t cp = 0;
+    uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF)
+      need = 1, cp = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2, cp = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3, cp = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    size_t j = i + 1;  // just past the valid part of the sequence
+    bool ok = need > 0;
+    for (int k = 0; ok && k < need; ++k) {
+      uint8_t lower = k == 0 ? lo : 0x80, upper = k == 0 ? hi : 0xBF;
+      if (j >= n || at(j) < lower || at(j) > upper) {
+        ok = false;
+      } else {
+        cp = cp << 6 | (at(j) & 0x3F);
+        ++j;
+      }
+    }
+    if (!ok) {
+      // The lead byte and the continuation bytes that fitted are one
+      // ill-formed sequence.
+      out.push_back(u'\uFFFD');
+      i = j;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(char16_t(0xD800 + (cp >> 10)));
+      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(char16_t(cp));
+    }
+    i = j;
+  }
+  return out;
 }
 
 std::u16string AsciiToUtf16(std::string_view ascii) {

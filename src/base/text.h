@@ -25,6 +25,10 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // not well-formed UTF-8, as the system's converter with MB_ERR_INVALID_CHARS.
 bool Utf8ToUtf16(std::string_view bytes, std::u16string* out);
 
+// UTF-8 to UTF-16 with each ill-formed sequence replaced by U+FFFD, as the
+// system's converter does without MB_ERR_INVALID_CHARS.
+std::u16string Utf8ToUtf16Lenient(std::string_view bytes);
+
 // Widens ASCII text code unit by code unit.
 std::u16string AsciiToUtf16(std::string_view ascii);
 

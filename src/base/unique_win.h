@@ -1,7 +1,7 @@
 // One move-only owner for every kind of system resource: kernel handles,
-// file handles, registry keys, snapshot handles, heap blocks, COM texts
-// and COM interface pointers. Each kind is a traits struct naming its type, its
-// empty value and how it is released.
+// file handles, registry keys, snapshot handles, heap and global blocks,
+// COM texts and COM interface pointers. Each kind is a traits struct naming
+// its type, its empty value and how it is released.
 //
 // Error convention: owners never fail; release errors are ignored because
 // nothing can be done about them at that point.
@@ -80,6 +80,12 @@ struct ProcessHeapTraits {
   static void Close(Type p) { ::HeapFree(::GetProcessHeap(), 0, p); }
 };
 
+struct GlobalBlockTraits {
+  using Type = HGLOBAL;
+  static Type Empty() { return nullptr; }
+  static void Close(Type p) { ::GlobalFree(p); }
+};
+
 // COM texts, released with SysFreeString.
 struct BstrTraits {
   using Type = BSTR;
@@ -98,6 +104,7 @@ using ScopedHandle = Unique<KernelHandleTraits>;
 using ScopedFile = Unique<FileHandleTraits>;
 using ScopedRegKey = Unique<RegKeyTraits>;
 using ScopedHeapBlock = Unique<ProcessHeapTraits>;
+using ScopedGlobal = Unique<GlobalBlockTraits>;
 using ScopedBstr = Unique<BstrTraits>;
 template <typename Interface>
 using ScopedCom = Unique<ComTraits<Interface>>;

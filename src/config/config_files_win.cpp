@@ -101,14 +101,4 @@ bool LoadXmlItem(const std::wstring& path, std::u16string_view element_path, std
   return true;
 }
 
-std::u16string DecodeAnsi(std::string_view bytes) {
-  if (bytes.empty()) return u"";
-  int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-  if (units <= 0) return u"";
-  std::u16string out(size_t(units), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()),
-                      reinterpret_cast<wchar_t*>(out.data()), units);
-  return out;
-}
-
 }  // namespace pvx::config

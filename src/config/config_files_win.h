@@ -41,7 +41,4 @@ bool SaveEncryptedConfig(const std::wstring& path, const CXmlConfigBase& config)
 // Sets *text to the element at `element_path` of a plain XML file.
 bool LoadXmlItem(const std::wstring& path, std::u16string_view element_path, std::u16string* text);
 
-// The system's ANSI code page decoding, for PercentDecode.
-std::u16string DecodeAnsi(std::string_view bytes);
-
 }  // namespace pvx::config

@@ -1,6 +1,7 @@
 // GetDefaultDatas and LoadXmlConfitItem over the configuration files.
 #include "config/document_exports_win.h"
 
+#include "base/ansi_win.h"
 #include "base/wide_win.h"
 #include "config/config_files_win.h"
 
@@ -12,8 +13,8 @@ void GetDefaultDatas(plugin::Call& call) {
   CBrowserConfig config;
   LoadPlainConfig(plain, &config);
   SaveEncryptedConfig(directory + L"\\browserconfig", config);
-  call.Push(PercentDecode(config.Check2.field4, DecodeAnsi));
-  call.Push(PercentDecode(config.Check1.field4, DecodeAnsi));
+  call.Push(PercentDecode(config.Check2.field4, &AnsiToU16));
+  call.Push(PercentDecode(config.Check1.field4, &AnsiToU16));
   call.Push(config.Check2.field1);
   call.Push(config.Check2.field2);
   call.Push(config.Check1.field1);

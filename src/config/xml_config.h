@@ -117,8 +117,4 @@ std::u16string PercentDecode(std::u16string_view text, AnsiDecoder ansi);
 // decoding; no bytes give "".
 std::u16string DecodeTextBytes(std::string_view bytes, AnsiDecoder ansi);
 
-// UTF-8 to UTF-16 with each ill-formed sequence replaced by U+FFFD, as the
-// system's converter does without MB_ERR_INVALID_CHARS.
-std::u16string Utf8ToUtf16Lenient(std::string_view bytes);
-
 }  // namespace pvx::config

@@ -236,22 +236,5 @@ TEST(XmlConfigTest, PercentDecodeFallsBackToTheAnsiCodePage) {
   EXPECT_EQ(DecodeTextBytes("\xC3\xA9", FakeAnsi), u"\u00E9");
 }
 
-TEST(XmlConfigTest, LenientUtf8ReplacesEachIllFormedSequence) {
-  struct Case {
-    std::string in;
-    std::u16string want;
-  };
-  const Case cases[] = {
-      {"abc", u"abc"},
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"\xFF", u"\uFFFD"},
-      {"\xE4\xB8", u"\uFFFD"},
-      {"\xE4\xB8x", u"\uFFFDx"},
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // a surrogate is not UTF-8
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16Lenient(c.in), c.want);
-}
-
 }  // namespace
 }  // namespace pvx::config

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/ansi_win.h"
 #include "identity/collectors.h"
 #include "identity/guid_manager.h"
 #include "identity/hardware_id.h"

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "base/ansi_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "identity/probes.h"
@@ -50,13 +51,6 @@ class MutexHold : public StoreLockHold {
   ScopedHandle mutex_;
 };
 
-struct GlobalBlockTraits {
-  using Type = HGLOBAL;
-  static Type Empty() { return nullptr; }
-  static void Close(Type p) { ::GlobalFree(p); }
-};
-using ScopedGlobal = Unique<GlobalBlockTraits>;
-
 // A zero-terminated list of zero-terminated texts.
 std::vector<std::u16string> SplitZeroList(const wchar_t* list, size_t capacity) {
   std::vector<std::u16string> items;
@@ -71,24 +65,6 @@ std::vector<std::u16string> SplitZeroList(const wchar_t* list, size_t capacity) 
 }
 
 }  // namespace
-
-std::u16string AnsiToU16(const std::string& text) {
-  if (text.empty()) return {};
-  int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], n);
-  return ToU16(wide);
-}
-
-std::string U16ToAnsi(const std::u16string& text) {
-  if (text.empty()) return {};
-  int n = ::WideCharToMultiByte(CP_ACP, 0, W(text), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    ::WideCharToMultiByte(CP_ACP, 0, W(text), int(text.size()), &narrow[0], n, nullptr, nullptr);
-  }
-  return narrow;
-}
 
 bool SystemCpu::Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
   // Every processor this 32-bit program runs on has CPUID.

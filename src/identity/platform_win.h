@@ -83,8 +83,4 @@ class SystemProbes : public HardwareIdProbes {
 // store's relative path; just the relative path when the folder is unknown.
 std::u16string SystemStorePath();
 
-// System code page conversions.
-std::u16string AnsiToU16(const std::string& text);
-std::string U16ToAnsi(const std::u16string& text);
-
 }  // namespace pvx::guid
