@@ -74,15 +74,37 @@ TEST(FrameTest, ArgumentsAreCutToTheirBuffersAndResultsToStringSize) {
 }
 
 TEST(FrameTest, ExportsOddStackContent) {
+  // Each export takes its arguments, answers as it would for any name that
+  // matches nothing, and leaves what it did not take as it was.
+  struct Case {
+    const char* name;
+    const wchar_t* word;  // null: any non-empty ASCII text
+    size_t popped;
+  } cases[] = {
+      {"UrlEncode", nullptr, 1},          {"FindProcess", L"unfind", 1},
+      {"WaitProcess", L"notfound", 2},    {"KillProcessesByPath", L"success", 1},
+      {"GetProcessNameById", L"", 1},
+  };
   PluginHost host;
   for (const std::wstring& odd : {std::wstring(L"\x00e9\xd800\xdfff\xfffe"),
                                   std::wstring(L"%%%\\\\\\"), std::wstring(1023, L'\\')}) {
-    for (const char* name :
-         {"UrlEncode", "FindProcess", "WaitProcess", "KillProcessesByPath", "GetProcessNameById"}) {
+    for (const Case& c : cases) {
       host.Push(odd);
       host.Push(odd);
-      host.Call(name);
-      host.PopAll();
+      host.Call(c.name);
+      std::vector<std::wstring> out = host.PopAll();
+      ASSERT_EQ(out.size(), 3 - c.popped) << c.name;
+      if (c.word != nullptr) {
+        EXPECT_EQ(out[0], c.word) << c.name;
+      } else {
+        EXPECT_FALSE(out[0].empty());
+        for (wchar_t ch : out[0]) {
+          EXPECT_LT(ch, 0x80) << c.name;
+        }
+      }
+      if (out.size() == 2) {
+        EXPECT_EQ(out[1], odd) << c.name << ": an argument it did not take";
+      }
     }
   }
 }
