@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "config/url_encode.h"
-#include "plugin/stack.h"
+#include "frame/stack.h"
 
 namespace {
 
-using pvx::plugin::HeapOps;
-using pvx::plugin::Stack;
-using pvx::plugin::StackEntry;
+using pvx::frame::HeapOps;
+using pvx::frame::Stack;
+using pvx::frame::StackEntry;
 
 void* Alloc(size_t n) { return std::calloc(1, n); }
 void Free(void* p) { std::free(p); }
@@ -23,7 +23,7 @@ void BM_PushPop(benchmark::State& state) {
   std::u16string text(259, u'p');
   for (auto _ : state) {
     stack.PushString(text);
-    benchmark::DoNotOptimize(stack.Pop(pvx::plugin::kTextCapacity));
+    benchmark::DoNotOptimize(stack.Pop(pvx::frame::kTextCapacity));
   }
 }
 BENCHMARK(BM_PushPop);

@@ -87,38 +87,38 @@ bool ReadPreInstalledMainTn(std::u16string* main) {
   return true;
 }
 
-void GetMainTn(plugin::Call& call) { call.Push(ReadChannelName()); }
+void GetMainTn(frame::Call& call) { call.Push(ReadChannelName()); }
 
-void GetChannelName(plugin::Call& call) { call.Push(ReadChannelName()); }
+void GetChannelName(frame::Call& call) { call.Push(ReadChannelName()); }
 
-void GetTn(plugin::Call& call) {
-  call.stack().Pop(plugin::kTextCapacity);
+void GetTn(frame::Call& call) {
+  call.stack().Pop(frame::kTextCapacity);
   std::u16string tn = ReadChannelName();
   call.Push(tn);
   call.Push(tn.empty() ? std::u16string() : EncryptString(tn));
 }
 
-void GetOriginalTn(plugin::Call& call) {
-  std::u16string enciphered = call.stack().Pop(plugin::kTextCapacity);
+void GetOriginalTn(frame::Call& call) {
+  std::u16string enciphered = call.stack().Pop(frame::kTextCapacity);
   call.Push(DecryptString(enciphered));
 }
 
-void IsHaveTn(plugin::Call& call) {
-  call.stack().Pop(plugin::kTextCapacity);
+void IsHaveTn(frame::Call& call) {
+  call.stack().Pop(frame::kTextCapacity);
   call.Push(u"");
   call.Push(u"");
   call.Push(u"false");
 }
 
-void ConvertTnIfNeed(plugin::Call& call) {
-  call.stack().Pop(plugin::kTextCapacity);
-  call.stack().Pop(plugin::kTextCapacity);
+void ConvertTnIfNeed(frame::Call& call) {
+  call.stack().Pop(frame::kTextCapacity);
+  call.stack().Pop(frame::kTextCapacity);
   call.Push(u"");
   call.Push(ReadChannelName());
   call.Push(u"");
 }
 
-void GetPreInstMainTn(plugin::Call& call) {
+void GetPreInstMainTn(frame::Call& call) {
   std::u16string main;
   ReadPreInstalledMainTn(&main);
   call.Push(main);

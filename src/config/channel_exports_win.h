@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::config {
 
@@ -22,12 +22,12 @@ std::u16string ReadChannelName();
 bool ReadPreInstalledMainTn(std::u16string* main);
 
 // Exports. Pops and pushes as the installer script expects them.
-void GetMainTn(plugin::Call& call);         // pushes the channel identifier
-void GetChannelName(plugin::Call& call);    // the same as GetMainTn
-void GetTn(plugin::Call& call);             // pops 1 (unused); pushes plain, then enciphered
-void GetOriginalTn(plugin::Call& call);     // pops an enciphered identifier; pushes it deciphered
-void IsHaveTn(plugin::Call& call);          // pops 1 (unused); pushes "", "", "false"
-void ConvertTnIfNeed(plugin::Call& call);   // pops 2 (unused); pushes "", the identifier, ""
-void GetPreInstMainTn(plugin::Call& call);  // pushes ReadPreInstalledMainTn's text or ""
+void GetMainTn(frame::Call& call);         // pushes the channel identifier
+void GetChannelName(frame::Call& call);    // the same as GetMainTn
+void GetTn(frame::Call& call);             // pops 1 (unused); pushes plain, then enciphered
+void GetOriginalTn(frame::Call& call);     // pops an enciphered identifier; pushes it deciphered
+void IsHaveTn(frame::Call& call);          // pops 1 (unused); pushes "", "", "false"
+void ConvertTnIfNeed(frame::Call& call);   // pops 2 (unused); pushes "", the identifier, ""
+void GetPreInstMainTn(frame::Call& call);  // pushes ReadPreInstalledMainTn's text or ""
 
 }  // namespace pvx::config

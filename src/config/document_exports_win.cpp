@@ -7,9 +7,9 @@
 
 namespace pvx::config {
 
-void GetDefaultDatas(plugin::Call& call) {
-  std::wstring plain = call.Pop(plugin::kTextCapacity);
-  std::wstring directory = call.Pop(plugin::kTextCapacity);
+void GetDefaultDatas(frame::Call& call) {
+  std::wstring plain = call.Pop(frame::kTextCapacity);
+  std::wstring directory = call.Pop(frame::kTextCapacity);
   CBrowserConfig config;
   LoadPlainConfig(plain, &config);
   SaveEncryptedConfig(directory + L"\\browserconfig", config);
@@ -23,9 +23,9 @@ void GetDefaultDatas(plugin::Call& call) {
   call.Push(config.AutoStart ? u"1" : u"0");
 }
 
-void LoadXmlConfitItem(plugin::Call& call) {
-  std::wstring path = call.Pop(plugin::kTextCapacity);
-  std::u16string element_path = ToU16(call.Pop(plugin::kTextCapacity));
+void LoadXmlConfitItem(frame::Call& call) {
+  std::wstring path = call.Pop(frame::kTextCapacity);
+  std::u16string element_path = ToU16(call.Pop(frame::kTextCapacity));
   std::u16string text;
   LoadXmlItem(path, element_path, &text);
   call.Push(text);

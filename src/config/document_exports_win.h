@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/xml_config.h"
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::config {
 
@@ -16,11 +16,11 @@ namespace pvx::config {
 // "browserconfig" in the directory; pushes decoded Check2 field 4, decoded
 // Check1 field 4, Check2 fields 1 and 2, Check1 fields 1 and 2, then "1" or
 // "0" for SetDefault and for AutoStart.
-void GetDefaultDatas(plugin::Call& call);
+void GetDefaultDatas(frame::Call& call);
 
 // Pops a plain XML file's path and an element path ("a\b\c"); pushes the
 // element's text, or "".
-void LoadXmlConfitItem(plugin::Call& call);
+void LoadXmlConfitItem(frame::Call& call);
 
 // Fills *config from the enciphered channel document in `directory`,
 // normalised; false (and *config untouched) when it cannot be loaded.
@@ -28,6 +28,6 @@ bool LoadTnConfigFromDir(const std::wstring& directory, CTnConfig* config);
 
 // Pops the directory of the channel document; pushes the portal link, or
 // the portal address alone.
-void GetWexo77Link(plugin::Call& call);
+void GetWexo77Link(frame::Call& call);
 
 }  // namespace pvx::config

@@ -19,8 +19,8 @@ bool LoadTnConfigFromDir(const std::wstring& directory, CTnConfig* config) {
   return true;
 }
 
-void GetWexo77Link(plugin::Call& call) {
-  std::wstring directory = call.Pop(plugin::kTextCapacity);
+void GetWexo77Link(frame::Call& call) {
+  std::wstring directory = call.Pop(frame::kTextCapacity);
   std::optional<CTnConfig> config;
   CTnConfig loaded;
   if (LoadTnConfigFromDir(directory, &loaded)) config = loaded;

@@ -6,8 +6,8 @@
 
 namespace pvx::config {
 
-void UrlEncode(plugin::Call& call) {
-  std::u16string text = call.stack().Pop(plugin::kLongCapacity);
+void UrlEncode(frame::Call& call) {
+  std::u16string text = call.stack().Pop(frame::kLongCapacity);
   call.Push(UrlEncodeText(text));
 }
 

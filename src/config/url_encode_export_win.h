@@ -2,10 +2,10 @@
 // percent-encoded form.
 #pragma once
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::config {
 
-void UrlEncode(plugin::Call& call);
+void UrlEncode(frame::Call& call);
 
 }  // namespace pvx::config

@@ -6,15 +6,15 @@
 
 namespace pvx::firewall {
 
-void AddAclToFireWall(plugin::Call& call) {
-  std::u16string install_dir = call.stack().Pop(plugin::kTextCapacity);
+void AddAclToFireWall(frame::Call& call) {
+  std::u16string install_dir = call.stack().Pop(frame::kTextCapacity);
   SystemFirewallObjects objects;
   bool reached = WithCom([&] { return AuthorizeBrowserPrograms(objects, install_dir); });
   call.Push(reached ? u"true" : u"false");
 }
 
-void DelAclToFireWall(plugin::Call& call) {
-  std::u16string path = call.stack().Pop(plugin::kTextCapacity);
+void DelAclToFireWall(frame::Call& call) {
+  std::u16string path = call.stack().Pop(frame::kTextCapacity);
   SystemFirewallObjects objects;
   bool reached = WithCom([&] { return RemoveAuthorization(objects, path); });
   call.Push(reached ? u"true" : u"false");

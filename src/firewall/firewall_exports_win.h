@@ -4,11 +4,11 @@
 // otherwise. They initialise COM themselves.
 #pragma once
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::firewall {
 
-void AddAclToFireWall(plugin::Call& call);
-void DelAclToFireWall(plugin::Call& call);
+void AddAclToFireWall(frame::Call& call);
+void DelAclToFireWall(frame::Call& call);
 
 }  // namespace pvx::firewall

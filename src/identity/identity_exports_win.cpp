@@ -36,8 +36,8 @@ const char* MachineGuid() {
   return publisher->Get(&ComputeOnThisMachine, [](uint32_t ms) { ::Sleep(ms); });
 }
 
-void GetUserId(plugin::Call& call) {
-  call.Pop(plugin::kTextCapacity);  // taken off the stack, not used
+void GetUserId(frame::Call& call) {
+  call.Pop(frame::kTextCapacity);  // taken off the stack, not used
 
   SystemProbes probes;
   std::vector<char16_t> id(1024, u'\0');

@@ -3,11 +3,11 @@
 // first. Either is an empty text when it could not be obtained.
 #pragma once
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::guid {
 
-void GetUserId(plugin::Call& call);
+void GetUserId(frame::Call& call);
 
 // The machine GUID of this machine, computed at most once per process
 // (kFaultGuid while computations fault); valid for the life of the process.

@@ -8,8 +8,8 @@
 
 namespace pvx::log {
 
-void InitLog(plugin::Call& call) {
-  std::wstring path = call.Pop(plugin::kTextCapacity);
+void InitLog(frame::Call& call) {
+  std::wstring path = call.Pop(frame::kTextCapacity);
   // A quote in the path ends the option value, as the option rules say.
   wchar_t options[292];
   _snwprintf(options, 291, L"enable:true path:'%s'", path.c_str());
@@ -21,9 +21,9 @@ void InitLog(plugin::Call& call) {
   LogFormat(37, L"setup;", L"log system inited.");
 }
 
-void WriteLog(plugin::Call& call) {
+void WriteLog(frame::Call& call) {
   int32_t level = call.PopInt();
-  std::wstring text = call.Pop(plugin::kWideCapacity);
+  std::wstring text = call.Pop(frame::kWideCapacity);
   LogFormat(level, L"setup;", L"%s", text.c_str());
 }
 

@@ -2,11 +2,11 @@
 // device for the live viewer), WriteLog appends one line. Both push nothing.
 #pragma once
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::log {
 
-void InitLog(plugin::Call& call);
-void WriteLog(plugin::Call& call);
+void InitLog(frame::Call& call);
+void WriteLog(frame::Call& call);
 
 }  // namespace pvx::log

@@ -80,19 +80,19 @@ ForegroundSystem& SystemForeground() {
 
 }  // namespace
 
-void FindDavozUvadezo(plugin::Call& call) {
-  call.stack().Pop(plugin::kTextCapacity);
+void FindDavozUvadezo(frame::Call& call) {
+  call.stack().Pop(frame::kTextCapacity);
   bool found = FindBrowser(SystemBrowsers(), CurrentBrowserTitles());
   call.Push(found ? u"find" : u"unfind");
 }
 
-void CloseDavozUvadezo(plugin::Call& call) {
-  call.stack().Pop(plugin::kTextCapacity);
+void CloseDavozUvadezo(frame::Call& call) {
+  call.stack().Pop(frame::kTextCapacity);
   bool closed = CloseBrowser(SystemBrowsers(), CurrentBrowserTitles());
   call.Push(closed ? u"success" : u"failed");
 }
 
-void QuitOldFlarn(plugin::Call&) {
+void QuitOldFlarn(frame::Call&) {
   std::wstring install_dir = OldBrowserInstallDir();
   // Without a known directory there is no program of ours to start.
   if (!install_dir.empty()) StartKillFromDoctor(install_dir);
@@ -117,7 +117,7 @@ void QuitOldFlarn(plugin::Call&) {
   ::Sleep(500);
 }
 
-void QuitZEVuva(plugin::Call&) {
+void QuitZEVuva(frame::Call&) {
   HWND tray = ::FindWindowW(kTrayProgramClass, kTrayProgramTitle);
   if (tray != nullptr) ::SendMessageW(tray, kTrayQuitMessage, 0, 0);
 }
@@ -126,11 +126,11 @@ void ForceForeground(HWND window) {
   ForceForeground(SystemForeground(), reinterpret_cast<ForegroundSystem::Window>(window));
 }
 
-void BringBrowserToForground(plugin::Call&) {
+void BringBrowserToForground(frame::Call&) {
   ForceForeground(::FindWindowExW(nullptr, nullptr, kBrowserWindowClass, nullptr));
 }
 
-void BringBrowserToForground2(plugin::Call&) {
+void BringBrowserToForground2(frame::Call&) {
   HWND window = ::FindWindowExW(nullptr, nullptr, kBrowserWindowClass, nullptr);
   if (window == nullptr) return;
   ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

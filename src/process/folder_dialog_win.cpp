@@ -38,7 +38,7 @@ int CALLBACK BrowseForFolderCallback(HWND dialog, UINT message, LPARAM data, LPA
 
 }  // namespace
 
-void SelectFordDialog(plugin::Call& call) {
+void SelectFordDialog(frame::Call& call) {
   call.PopInto(g_selected_folder, MAX_PATH);
   BROWSEINFOW info = {};
   info.hwndOwner = call.parent();

@@ -130,15 +130,15 @@ HRESULT ShellExecuteInDesktopProcess(const std::wstring& file, const std::wstrin
 
 }  // namespace
 
-void ExecuteExe(plugin::Call& call) {
-  std::wstring file = call.Pop(plugin::kTextCapacity);
-  std::wstring parameters = call.Pop(plugin::kTextCapacity);
+void ExecuteExe(frame::Call& call) {
+  std::wstring file = call.Pop(frame::kTextCapacity);
+  std::wstring parameters = call.Pop(frame::kTextCapacity);
   StartHidden(file, parameters);  // the handle is closed at once
 }
 
-void ExecuteExeWait(plugin::Call& call) {
-  std::wstring file = call.Pop(plugin::kTextCapacity);
-  std::wstring parameters = call.Pop(plugin::kTextCapacity);
+void ExecuteExeWait(frame::Call& call) {
+  std::wstring file = call.Pop(frame::kTextCapacity);
+  std::wstring parameters = call.Pop(frame::kTextCapacity);
   ScopedHandle process = StartHidden(file, parameters);
   if (!process) return;
   ::WaitForSingleObject(process.get(), INFINITE);
@@ -146,9 +146,9 @@ void ExecuteExeWait(plugin::Call& call) {
   ::GetExitCodeProcess(process.get(), &code);
 }
 
-void BehaveStartBrowser(plugin::Call& call) {
-  std::wstring file = call.Pop(plugin::kTextCapacity);
-  std::wstring parameters = call.Pop(plugin::kTextCapacity);
+void BehaveStartBrowser(frame::Call& call) {
+  std::wstring file = call.Pop(frame::kTextCapacity);
+  std::wstring parameters = call.Pop(frame::kTextCapacity);
   ShellExecuteInDesktopProcess(file, parameters, kShowNormal);
 }
 

@@ -5,14 +5,14 @@
 // that cannot be started is silently not started.
 #pragma once
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::process {
 
 // Pop file, then parameters.
-void ExecuteExe(plugin::Call& call);
-void ExecuteExeWait(plugin::Call& call);
+void ExecuteExe(frame::Call& call);
+void ExecuteExeWait(frame::Call& call);
 // Relies on the host's thread having initialised COM.
-void BehaveStartBrowser(plugin::Call& call);
+void BehaveStartBrowser(frame::Call& call);
 
 }  // namespace pvx::process

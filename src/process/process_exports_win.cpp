@@ -9,21 +9,21 @@
 
 namespace pvx::process {
 
-using plugin::kLongCapacity;
-using plugin::kTextCapacity;
+using frame::kLongCapacity;
+using frame::kTextCapacity;
 
-void FindProcess(plugin::Call& call) {
+void FindProcess(frame::Call& call) {
   std::u16string name = call.stack().Pop(kTextCapacity);
   call.Push(IsProcessRunning(SystemProcessPlatform(), name) ? u"find" : u"unfind");
 }
 
-void WaitExe(plugin::Call& call) {
+void WaitExe(frame::Call& call) {
   std::u16string name = call.stack().Pop(kTextCapacity);
   std::u16string seconds = call.stack().Pop(kTextCapacity);
-  WaitWhileRunning(SystemProcessPlatform(), name, plugin::MyAtoi(seconds.c_str()));
+  WaitWhileRunning(SystemProcessPlatform(), name, frame::MyAtoi(seconds.c_str()));
 }
 
-void WaitProcess(plugin::Call& call) {
+void WaitProcess(frame::Call& call) {
   std::u16string timeout = call.stack().Pop(kTextCapacity);
   std::u16string name = call.stack().Pop(kTextCapacity);
   uint32_t ms = uint32_t(ReadDecimalClamped(timeout));
@@ -40,13 +40,13 @@ void WaitProcess(plugin::Call& call) {
   }
 }
 
-void KillProcessesByPath(plugin::Call& call) {
+void KillProcessesByPath(frame::Call& call) {
   std::u16string path = call.stack().Pop(kTextCapacity);
   bool listed = KillProcessesWithModulePath(SystemProcessPlatform(), path);
   call.Push(listed ? u"success" : u"failed");
 }
 
-void GetProcessNameById(plugin::Call& call) {
+void GetProcessNameById(frame::Call& call) {
   std::u16string id = call.stack().Pop(kLongCapacity);
   uint32_t pid = uint32_t(ReadDecimalClamped(id));
   call.Push(config::UrlEncodeText(ProcessImageNameById(pid)));

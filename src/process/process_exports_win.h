@@ -3,14 +3,14 @@
 // arguments from the host's stack and pushes its result word.
 #pragma once
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::process {
 
-void FindProcess(plugin::Call& call);
-void WaitExe(plugin::Call& call);
-void WaitProcess(plugin::Call& call);
-void KillProcessesByPath(plugin::Call& call);
-void GetProcessNameById(plugin::Call& call);
+void FindProcess(frame::Call& call);
+void WaitExe(frame::Call& call);
+void WaitProcess(frame::Call& call);
+void KillProcessesByPath(frame::Call& call);
+void GetProcessNameById(frame::Call& call);
 
 }  // namespace pvx::process

@@ -38,8 +38,8 @@ BOOL CALLBACK HasVisibleWindowOfThisProcess(HWND window, LPARAM state_ptr) {
 
 }  // namespace
 
-void ActivateSetup(plugin::Call& call) {
-  std::wstring title = call.Pop(plugin::kTextCapacity);
+void ActivateSetup(frame::Call& call) {
+  std::wstring title = call.Pop(frame::kTextCapacity);
   HWND window = ::FindWindowW(nullptr, title.c_str());
   if (window == nullptr) return;
   if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
@@ -47,15 +47,15 @@ void ActivateSetup(plugin::Call& call) {
   call.Push(u"setuprun");
 }
 
-void GetSetupWindowStat(plugin::Call& call) {
-  call.stack().Pop(plugin::kLongCapacity);
+void GetSetupWindowStat(frame::Call& call) {
+  call.stack().Pop(frame::kLongCapacity);
   int state = -1;
   ::EnumWindows(&HasVisibleWindowOfThisProcess, reinterpret_cast<LPARAM>(&state));
   call.Push(L"w" + std::to_wstring(state));
 }
 
-void WaitInstallClose(plugin::Call& call) {
-  std::wstring name = call.Pop(plugin::kTextCapacity);
+void WaitInstallClose(frame::Call& call) {
+  std::wstring name = call.Pop(frame::kTextCapacity);
   ScopedHandle mutex(::CreateMutexW(nullptr, TRUE, name.c_str()));
   DWORD error = ::GetLastError();
   if (!mutex) {
@@ -76,9 +76,9 @@ void WaitInstallClose(plugin::Call& call) {
   }
 }
 
-void ReportTxProgress(plugin::Call& call) {
-  std::u16string progress = call.stack().Pop(plugin::kTextCapacity);
-  std::u16string command_line = call.stack().Pop(plugin::kWideCapacity);
+void ReportTxProgress(frame::Call& call) {
+  std::u16string progress = call.stack().Pop(frame::kTextCapacity);
+  std::u16string command_line = call.stack().Pop(frame::kWideCapacity);
   std::optional<int32_t> handle = ProgressReceiverHandle(command_line);
   HWND receiver = handle ? reinterpret_cast<HWND>(intptr_t(*handle)) : nullptr;
   if (!handle || !::IsWindow(receiver)) {
@@ -95,20 +95,20 @@ void ReportTxProgress(plugin::Call& call) {
   call.Push(answer != 0 ? u"success" : u"failed");
 }
 
-void SetControlImage(plugin::Call& call) {
-  std::wstring path = call.Pop(plugin::kTextCapacity);
-  HWND control = WindowFromText(call.stack().Pop(plugin::kTextCapacity));
+void SetControlImage(frame::Call& call) {
+  std::wstring path = call.Pop(frame::kTextCapacity);
+  HWND control = WindowFromText(call.stack().Pop(frame::kTextCapacity));
   LONG style = ::GetWindowLongW(control, GWL_STYLE);
   ::SetWindowLongW(control, GWL_STYLE, (style & ~LONG(1)) | LONG(SS_BITMAP));
-  HANDLE bitmap = ::LoadImageW(plugin::Module(), path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+  HANDLE bitmap = ::LoadImageW(frame::Module(), path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
   if (bitmap != nullptr) {
     ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
   }
 }
 
-void SetLicense(plugin::Call& call) {
-  std::wstring path = call.Pop(plugin::kTextCapacity);
-  HWND control = WindowFromText(call.stack().Pop(plugin::kTextCapacity));
+void SetLicense(frame::Call& call) {
+  std::wstring path = call.Pop(frame::kTextCapacity);
+  HWND control = WindowFromText(call.stack().Pop(frame::kTextCapacity));
   ScopedFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;

@@ -12,11 +12,11 @@
 
 namespace pvx::shell {
 
-using plugin::kLongCapacity;
+using frame::kLongCapacity;
 
 namespace {
 
-void Pin(plugin::Call& call, const PinAction& action) {
+void Pin(frame::Call& call, const PinAction& action) {
   std::wstring path = call.Pop(kLongCapacity);
   InvokePinVerb(action, path);
 }
@@ -27,7 +27,7 @@ constexpr DWORD kRunDataUnits = 260;
 
 }  // namespace
 
-void UpdateMyShortCut(plugin::Call& call) {
+void UpdateMyShortCut(frame::Call& call) {
   std::u16string old_path = call.stack().Pop(kLongCapacity);
   std::u16string new_path = call.stack().Pop(kLongCapacity);
   if (!ShortcutPathUsable(old_path) || !ShortcutPathUsable(new_path)) return;
@@ -35,7 +35,7 @@ void UpdateMyShortCut(plugin::Call& call) {
       [&](const std::wstring& file) { RetargetShortcut(file, old_path, new_path); });
 }
 
-void DeleteMyShortCut(plugin::Call& call) {
+void DeleteMyShortCut(frame::Call& call) {
   std::u16string path = call.stack().Pop(kLongCapacity);
   if (!ShortcutPathUsable(path)) return;
   ForEachDesktopShortcut([&](const std::wstring& file) {
@@ -43,21 +43,21 @@ void DeleteMyShortCut(plugin::Call& call) {
   });
 }
 
-void AddShortCutAppId(plugin::Call& call) {
+void AddShortCutAppId(frame::Call& call) {
   std::wstring file = call.Pop(kLongCapacity);
   SetShortcutAppId(file, AsWide(kBrowserAppId));
 }
 
-void ZVPintToTaskBar(plugin::Call& call) { Pin(call, kPinToTaskBar); }
-void ZVUnPintToTaskBar(plugin::Call& call) { Pin(call, kUnpinFromTaskBar); }
-void ZVPintToStartMenu(plugin::Call& call) { Pin(call, kPinToStartMenu); }
-void ZVUnPintToStartMenu(plugin::Call& call) { Pin(call, kUnpinFromStartMenu); }
+void ZVPintToTaskBar(frame::Call& call) { Pin(call, kPinToTaskBar); }
+void ZVUnPintToTaskBar(frame::Call& call) { Pin(call, kUnpinFromTaskBar); }
+void ZVPintToStartMenu(frame::Call& call) { Pin(call, kPinToStartMenu); }
+void ZVUnPintToStartMenu(frame::Call& call) { Pin(call, kUnpinFromStartMenu); }
 
-void ClearJumpList(plugin::Call&) { DeleteBrowserJumpList(); }
+void ClearJumpList(frame::Call&) { DeleteBrowserJumpList(); }
 
-void RefreshIcons(plugin::Call&) { RefreshShellIcons(); }
+void RefreshIcons(frame::Call&) { RefreshShellIcons(); }
 
-void DeleteOldFlarnAutoRun(plugin::Call&) {
+void DeleteOldFlarnAutoRun(frame::Call&) {
   ScopedRegKey key;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, key.put()) != ERROR_SUCCESS)
     return;

@@ -4,19 +4,19 @@
 // They rely on the installer's thread having initialised COM.
 #pragma once
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 namespace pvx::shell {
 
-void UpdateMyShortCut(plugin::Call& call);
-void DeleteMyShortCut(plugin::Call& call);
-void AddShortCutAppId(plugin::Call& call);
-void ZVPintToTaskBar(plugin::Call& call);
-void ZVUnPintToTaskBar(plugin::Call& call);
-void ZVPintToStartMenu(plugin::Call& call);
-void ZVUnPintToStartMenu(plugin::Call& call);
-void ClearJumpList(plugin::Call& call);
-void RefreshIcons(plugin::Call& call);
-void DeleteOldFlarnAutoRun(plugin::Call& call);
+void UpdateMyShortCut(frame::Call& call);
+void DeleteMyShortCut(frame::Call& call);
+void AddShortCutAppId(frame::Call& call);
+void ZVPintToTaskBar(frame::Call& call);
+void ZVUnPintToTaskBar(frame::Call& call);
+void ZVPintToStartMenu(frame::Call& call);
+void ZVUnPintToStartMenu(frame::Call& call);
+void ClearJumpList(frame::Call& call);
+void RefreshIcons(frame::Call& call);
+void DeleteOldFlarnAutoRun(frame::Call& call);
 
 }  // namespace pvx::shell

@@ -1,4 +1,4 @@
-#include "plugin/stack.h"
+#include "frame/stack.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pvx::plugin {
+namespace pvx::frame {
 namespace {
 
 // A heap that remembers its live blocks, so tests see leaks, double frees
@@ -147,4 +147,4 @@ TEST(MyAtoiTest, ReadsTheHostsForms) {
 }
 
 }  // namespace
-}  // namespace pvx::plugin
+}  // namespace pvx::frame

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace pvx::plugin {
+namespace pvx::frame {
 
 // One host stack entry: the entry below, then string-size code units of
 // zero-terminated text.
@@ -80,4 +80,4 @@ class Stack {
 // 32-bit arithmetic that wraps; no blanks skipped, no '+'.
 int32_t MyAtoi(const char16_t* text);
 
-}  // namespace pvx::plugin
+}  // namespace pvx::frame

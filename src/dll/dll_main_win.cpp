@@ -2,9 +2,9 @@
 // nothing else, so that loading into the installer is cheap and safe.
 #include <windows.h>
 
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == DLL_PROCESS_ATTACH) pvx::plugin::SetModule(instance);
+  if (reason == DLL_PROCESS_ATTACH) pvx::frame::SetModule(instance);
   return TRUE;
 }

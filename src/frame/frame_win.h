@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/stack.h"
+#include "frame/stack.h"
 
-namespace pvx::plugin {
+namespace pvx::frame {
 
 // The host's message to the plug-in callback.
 using PluginCallback = UINT_PTR(__cdecl*)(int message);
@@ -30,8 +30,8 @@ struct ExtraParameters {
 
 // The host's signature of every export (cdecl, five arguments, no result).
 #define PVX_EXPORT_PARAMS                                                            \
-  HWND parent, int string_size, wchar_t *variables, ::pvx::plugin::StackEntry **top, \
-      ::pvx::plugin::ExtraParameters *extra
+  HWND parent, int string_size, wchar_t *variables, ::pvx::frame::StackEntry **top, \
+      ::pvx::frame::ExtraParameters *extra
 
 // One export call: the parent window and the host's stack.
 class Call {
@@ -76,4 +76,4 @@ const HeapOps& GlobalHeap();
 // The callback registered on every call: answers 0 to every message.
 UINT_PTR __cdecl PluginCallbackProc(int message);
 
-}  // namespace pvx::plugin
+}  // namespace pvx::frame

@@ -1,11 +1,11 @@
 // Stack operations with the host's exact bounds. popstring's unbounded
 // copy is bounded here to the 1024-unit buffers the library gives it.
-#include "plugin/stack.h"
+#include "frame/stack.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pvx::plugin {
+namespace pvx::frame {
 
 int Stack::PopStringN(char16_t* dest, int capacity) {
   if (empty()) return 1;
@@ -80,4 +80,4 @@ int32_t MyAtoi(const char16_t* s) {
   return int32_t(value);
 }
 
-}  // namespace pvx::plugin
+}  // namespace pvx::frame

@@ -2,7 +2,7 @@
 // function that does its work. Each export runs the frame's entry sequence
 // and hands the Call to its subsystem. Names are the host's, letter for
 // letter; only what is built is listed here.
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 // log/: the installer's log.
 #include "log/log_exports_win.h"
@@ -33,7 +33,7 @@
 
 #define PVX_EXPORT(name, work)                                            \
   extern "C" __declspec(dllexport) void __cdecl name(PVX_EXPORT_PARAMS) { \
-    ::pvx::plugin::Call call = ::pvx::plugin::Enter(parent, string_size, variables, top, extra); \
+    ::pvx::frame::Call call = ::pvx::frame::Enter(parent, string_size, variables, top, extra); \
     work(call);                                                           \
   }
 

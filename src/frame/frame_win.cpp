@@ -1,9 +1,9 @@
 // Library-wide frame state and the entry sequence.
-#include "plugin/frame_win.h"
+#include "frame/frame_win.h"
 
 #include "base/wide_win.h"
 
-namespace pvx::plugin {
+namespace pvx::frame {
 
 namespace {
 
@@ -57,4 +57,4 @@ Call Enter(HWND parent, int string_size, wchar_t* variables, StackEntry** top,
   return Call(parent, g_stack_top, g_string_size);
 }
 
-}  // namespace pvx::plugin
+}  // namespace pvx::frame
