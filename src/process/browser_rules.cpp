@@ -24,7 +24,12 @@ BrowserTitles MakeBrowserTitles(const std::optional<std::u16string>& app_data,
 bool WaitForWindowProcessExit(BrowserSystem& system, WindowRef window,
                               std::u16string_view exit_event) {
   if (window == 0) return true;
-  switch (system.WaitForExitEvent(window, exit_event, kExitEventWaitMs)) {
+  BrowserSystem::EventWait wait = system.WaitForExitEvent(window, exit_event, kExitEventWaitMs);
+  // A browser that made no exit event is awaited through its process, or
+  // the installer would go on to replace files it still holds.
+  if (wait == BrowserSystem::EventWait::kNoEvent)
+    wait = system.WaitForWindowProcess(window, kExitEventWaitMs);
+  switch (wait) {
     case BrowserSystem::EventWait::kNoEvent:
     case BrowserSystem::EventWait::kSignalled:
       return true;
@@ -74,14 +79,17 @@ bool CloseBrowser(BrowserSystem& system, const BrowserTitles& titles) {
       if (w != 0) system.Post(w, kCloseRequestMessage);
   }
 
-  bool last = true;
+  // A main process that could not be ended still lets the other pair be
+  // closed, but the answer is "failed" whichever pair it was in.
+  bool all_ended = true;
   for (size_t pair = 0; pair < 2; ++pair) {
-    last = WaitForWindowProcessExit(system, slots[pair * 2], kMainExitEvent);
-    if (!last) continue;  // the pair's doctor is not waited for
-    last = WaitForWindowProcessExit(system, slots[pair * 2 + 1], kDoctorExitEvent);
-    if (!last) return false;
+    if (!WaitForWindowProcessExit(system, slots[pair * 2], kMainExitEvent)) {
+      all_ended = false;
+      continue;  // the pair's doctor is not waited for
+    }
+    if (!WaitForWindowProcessExit(system, slots[pair * 2 + 1], kDoctorExitEvent)) return false;
   }
-  if (!last) return false;
+  if (!all_ended) return false;
   system.SignalEvent(kCompanionEvent);
   return true;
 }

@@ -64,8 +64,12 @@ class BrowserSystem {
   // Opens the named exit event (never creates it) and waits for it up to
   // `ms`. `window` names the process awaited; the event alone decides.
   virtual EventWait WaitForExitEvent(WindowRef window, std::u16string_view name, uint32_t ms) = 0;
-  // Ends the process that owns the window with exit code 0; true when the
-  // process could be opened and the termination was accepted.
+  // Waits up to `ms` for the process that owns the window to end: for a
+  // browser that made no exit event. kSignalled when it ended or is gone.
+  virtual EventWait WaitForWindowProcess(WindowRef window, uint32_t ms) = 0;
+  // Ends the process that owns the window with exit code 0; true only when
+  // the process is gone afterwards, since files it holds stay in use until
+  // then.
   virtual bool TerminateWindowProcess(WindowRef window) = 0;
   // Opens the named event and closes it again; true when it exists.
   virtual bool EventExists(std::u16string_view name) = 0;
@@ -73,9 +77,10 @@ class BrowserSystem {
   virtual void SignalEvent(std::u16string_view name) = 0;
 };
 
-// True when the window's process is gone (no window, no exit event, the
-// event was signalled within 10 s, or it was ended by force); false when
-// it could not be ended or the wait failed.
+// True when the window's process is gone (no window, the exit event was
+// signalled within 10 s, the process itself ended within 10 s when it made
+// no exit event, or it was ended by force); false when it could not be
+// ended or the wait failed.
 bool WaitForWindowProcessExit(BrowserSystem& system, WindowRef window,
                               std::u16string_view exit_event);
 
@@ -84,7 +89,8 @@ bool WaitForWindowProcessExit(BrowserSystem& system, WindowRef window,
 bool FindBrowser(BrowserSystem& system, const BrowserTitles& titles);
 
 // Asks every browser process of the user or session to close, waits for
-// them and ends those that do not close in time. True for "success".
+// them and ends those that do not close in time. True for "success": no
+// process that had to end still runs.
 bool CloseBrowser(BrowserSystem& system, const BrowserTitles& titles);
 
 // The command line that makes an old browser close its doctor:

@@ -50,6 +50,8 @@ class FakeBrowsers final : public BrowserSystem {
     std::u16string window_class, title;
     EventWait wait = EventWait::kSignalled;  // what waiting for its exit event gives
     bool can_terminate = true;
+    // What waiting for the process itself gives when it made no exit event.
+    EventWait process_wait = EventWait::kSignalled;
   };
   std::map<WindowRef, Window> windows;
   bool companion = false;
@@ -58,11 +60,12 @@ class FakeBrowsers final : public BrowserSystem {
   std::vector<std::u16string> looked_up;  // class|title
   std::vector<std::pair<WindowRef, std::u16string>> waits;
   std::vector<WindowRef> terminated;
+  std::vector<WindowRef> process_waits;
 
   WindowRef Add(const char16_t* cls, const std::u16string& title, EventWait wait,
-                bool can_terminate = true) {
+                bool can_terminate = true, EventWait process_wait = EventWait::kSignalled) {
     WindowRef ref = windows.size() + 100;
-    windows[ref] = {cls, title, wait, can_terminate};
+    windows[ref] = {cls, title, wait, can_terminate, process_wait};
     return ref;
   }
 
@@ -77,6 +80,12 @@ class FakeBrowsers final : public BrowserSystem {
     EXPECT_EQ(ms, 10000u);
     waits.push_back({window, std::u16string(name)});
     return windows.at(window).wait;
+  }
+  EventWait WaitForWindowProcess(WindowRef window, uint32_t ms) override {
+    EXPECT_EQ(ms, 10000u);
+    EXPECT_EQ(windows.at(window).wait, EventWait::kNoEvent) << "only without an exit event";
+    process_waits.push_back(window);
+    return windows.at(window).process_wait;
   }
   bool TerminateWindowProcess(WindowRef window) override {
     terminated.push_back(window);
@@ -136,6 +145,13 @@ TEST(CloseBrowserTest, SlashTitleGetsQuitAndOnlyThatWindowIsWaitedFor) {
   EXPECT_THAT(sys.looked_up, ElementsAre(u"ZorviFlarn_MessageWindow|A/zorvi/Flarn/u"));
   EXPECT_THAT(sys.terminated, ElementsAre(main));
   EXPECT_TRUE(sys.companion_set);
+
+  // A browser under the slash title that cannot be ended still runs: the
+  // answer is "failed", not "success".
+  FakeBrowsers stuck;
+  stuck.Add(kMainWindowClass, kTitles.slash, BrowserSystem::EventWait::kTimedOut,
+            /*can_terminate=*/false);
+  EXPECT_FALSE(CloseBrowser(stuck, kTitles));
 }
 
 // Each case: how the exit waits of the four slots' processes end (absent
@@ -146,30 +162,45 @@ TEST(CloseBrowserTest, PairRulesDecideTheOutcome) {
     bool present;
     W wait;
     bool can_terminate;
+    W process_wait;
   };
-  constexpr Proc kNone = {false, W::kSignalled, true};
-  constexpr Proc kCloses = {true, W::kSignalled, true};
-  constexpr Proc kNoEvents = {true, W::kNoEvent, true};
-  constexpr Proc kEnded = {true, W::kTimedOut, true};
-  constexpr Proc kStuck = {true, W::kTimedOut, false};
-  constexpr Proc kWaitFails = {true, W::kFailed, true};
+  constexpr Proc kNone = {false, W::kSignalled, true, W::kSignalled};
+  constexpr Proc kCloses = {true, W::kSignalled, true, W::kSignalled};
+  constexpr Proc kNoEventsCloses = {true, W::kNoEvent, true, W::kSignalled};
+  constexpr Proc kNoEventsEnded = {true, W::kNoEvent, true, W::kTimedOut};
+  constexpr Proc kNoEventsStuck = {true, W::kNoEvent, false, W::kTimedOut};
+  constexpr Proc kEnded = {true, W::kTimedOut, true, W::kSignalled};
+  constexpr Proc kStuck = {true, W::kTimedOut, false, W::kSignalled};
+  constexpr Proc kWaitFails = {true, W::kFailed, true, W::kSignalled};
   struct Case {
     const char* name;
     Proc slots[4];
     bool success;
     size_t waits;
+    size_t process_waits;
   };
   const Case cases[] = {
-      {"all close", {kCloses, kCloses, kCloses, kCloses}, true, 4},
-      {"no exit events", {kNoEvents, kNone, kNoEvents, kNone}, true, 2},
-      {"ended by force", {kEnded, kEnded, kNone, kNone}, true, 2},
-      {"stuck doctor of pair 1", {kCloses, kStuck, kCloses, kCloses}, false, 2},
-      {"stuck doctor of pair 2", {kNone, kNone, kCloses, kStuck}, false, 2},
-      {"stuck main of pair 2", {kCloses, kCloses, kStuck, kCloses}, false, 3},
-      {"stuck main of pair 1, pair 2 decides", {kStuck, kCloses, kCloses, kNone}, true, 2},
-      {"stuck main of pair 1, pair 2 empty", {kStuck, kNone, kNone, kNone}, true, 1},
-      {"stuck main of pair 1 and of pair 2", {kStuck, kNone, kStuck, kNone}, false, 2},
-      {"a failed wait counts as stuck", {kCloses, kWaitFails, kNone, kNone}, false, 2},
+      {"all close", {kCloses, kCloses, kCloses, kCloses}, true, 4, 0},
+      {"no exit events, the processes end",
+       {kNoEventsCloses, kNone, kNoEventsCloses, kNone},
+       true,
+       2,
+       2},
+      {"no exit events, ended by force",
+       {kNoEventsEnded, kNoEventsCloses, kNone, kNone},
+       true,
+       2,
+       2},
+      {"no exit events, cannot be ended", {kNone, kNone, kNoEventsStuck, kNone}, false, 1, 1},
+      {"ended by force", {kEnded, kEnded, kNone, kNone}, true, 2, 0},
+      {"stuck doctor of pair 1", {kCloses, kStuck, kCloses, kCloses}, false, 2, 0},
+      {"stuck doctor of pair 2", {kNone, kNone, kCloses, kStuck}, false, 2, 0},
+      {"stuck main of pair 2", {kCloses, kCloses, kStuck, kCloses}, false, 3, 0},
+      // Pair 2 is still closed, but the stuck main process of pair 1 runs.
+      {"stuck main of pair 1, pair 2 closes", {kStuck, kCloses, kCloses, kNone}, false, 2, 0},
+      {"stuck main of pair 1, pair 2 empty", {kStuck, kNone, kNone, kNone}, false, 1, 0},
+      {"stuck main of pair 1 and of pair 2", {kStuck, kNone, kStuck, kNone}, false, 2, 0},
+      {"a failed wait counts as stuck", {kCloses, kWaitFails, kNone, kNone}, false, 2, 0},
   };
   const char16_t* classes[4] = {kMainWindowClass, kDoctorWindowClass, kMainWindowClass,
                                 kDoctorWindowClass};
@@ -182,10 +213,12 @@ TEST(CloseBrowserTest, PairRulesDecideTheOutcome) {
     std::vector<WindowRef> present;
     for (int i = 0; i < 4; ++i) {
       if (!c.slots[i].present) continue;
-      present.push_back(sys.Add(classes[i], *titles[i], c.slots[i].wait, c.slots[i].can_terminate));
+      present.push_back(sys.Add(classes[i], *titles[i], c.slots[i].wait, c.slots[i].can_terminate,
+                                c.slots[i].process_wait));
     }
     EXPECT_EQ(CloseBrowser(sys, kTitles), c.success);
     EXPECT_EQ(sys.waits.size(), c.waits);
+    EXPECT_EQ(sys.process_waits.size(), c.process_waits);
     EXPECT_EQ(sys.companion_set, c.success);
     // Every window found got the close request, before any wait.
     ASSERT_EQ(sys.posted.size(), present.size());

@@ -15,6 +15,9 @@ namespace {
 
 HWND AsWindow(WindowRef w) { return reinterpret_cast<HWND>(w); }
 
+// How long an ended process is given to be gone.
+constexpr DWORD kTerminationWaitMs = 5000;
+
 class SystemBrowserWindows final : public BrowserSystem {
  public:
   WindowRef FindMessageWindow(std::u16string_view window_class,
@@ -41,12 +44,35 @@ class SystemBrowserWindows final : public BrowserSystem {
     }
   }
 
+  EventWait WaitForWindowProcess(WindowRef window, uint32_t ms) override {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(AsWindow(window), &pid);
+    // The window is gone with its process.
+    if (pid == 0) return EventWait::kSignalled;
+    ScopedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process) {
+      return ::GetLastError() == ERROR_INVALID_PARAMETER ? EventWait::kSignalled
+                                                         : EventWait::kFailed;
+    }
+    switch (::WaitForSingleObject(process.get(), ms)) {
+      case WAIT_OBJECT_0:
+        return EventWait::kSignalled;
+      case WAIT_TIMEOUT:
+        return EventWait::kTimedOut;
+      default:
+        return EventWait::kFailed;
+    }
+  }
+
   bool TerminateWindowProcess(WindowRef window) override {
     DWORD pid = 0;
     ::GetWindowThreadProcessId(AsWindow(window), &pid);
     if (pid == 0) return false;
-    ScopedHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-    return process && ::TerminateProcess(process.get(), 0);
+    ScopedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (!process || !::TerminateProcess(process.get(), 0)) return false;
+    // Termination is asynchronous: the process holds its files until it
+    // has really ended.
+    return ::WaitForSingleObject(process.get(), kTerminationWaitMs) == WAIT_OBJECT_0;
   }
 
   bool EventExists(std::u16string_view name) override { return Open(name).valid(); }

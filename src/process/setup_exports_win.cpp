@@ -40,6 +40,9 @@ BOOL CALLBACK HasVisibleWindowOfThisProcess(HWND window, LPARAM state_ptr) {
 
 void ActivateSetup(frame::Call& call) {
   std::wstring title = call.Pop(frame::kTextCapacity);
+  // An empty title names no installer; the look-up would find an untitled
+  // window of this very process.
+  if (title.empty()) return;
   HWND window = ::FindWindowW(nullptr, title.c_str());
   if (window == nullptr) return;
   if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);

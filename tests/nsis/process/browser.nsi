@@ -32,7 +32,6 @@ Section
   !insertmacro Write "find-running" "$0"
   Pluvex2::CloseDavozUvadezo "x"
   !insertmacro Record "close-in-time"
-  Pluvex2::WaitExe "${BROWSER}" "5"
   Pluvex2::FindProcess "${BROWSER}"
   !insertmacro Record "closed-process-gone"
 
@@ -41,7 +40,6 @@ Section
   !insertmacro Write "find-stubborn" "$0"
   Pluvex2::CloseDavozUvadezo "x"
   !insertmacro Record "close-by-force"
-  Pluvex2::WaitExe "${BROWSER}" "5"
   Pluvex2::FindProcess "${BROWSER}"
   !insertmacro Record "ended-process-gone"
   Pluvex2::FindDavozUvadezo "x"

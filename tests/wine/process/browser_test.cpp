@@ -38,9 +38,9 @@ TEST(BrowserShutdownTest, CompanionAloneIsFoundAndToldTheBrowserClosed) {
 
 TEST(BrowserShutdownTest, SlashTitleGetsQuitAndSucceeds) {
   PluginHost host;
-  // One that exits on the quit message, one that ignores it but made no
-  // exit events: both count as closed at once.
-  for (const wchar_t* react : {L"--react=exit --main-event", L"--react=ignore"}) {
+  // One that signals its exit event, one that made none: both are gone
+  // when the export answers.
+  for (const wchar_t* react : {L"--react=exit --main-event", L"--react=exit"}) {
     SCOPED_TRACE(react);
     Standin browser(L"--main=slash " + std::wstring(react));
     ASSERT_TRUE(browser.ready());
@@ -50,6 +50,7 @@ TEST(BrowserShutdownTest, SlashTitleGetsQuitAndSucceeds) {
     EXPECT_LT(Elapsed(t0), 5000u);
     EXPECT_TRUE(browser.WaitForLine(L"quit 0 0", 3000));
     EXPECT_FALSE(browser.HasLineStarting(L"message")) << "no close request under the slash title";
+    EXPECT_TRUE(browser.process().WaitForExit(0)) << "gone before the answer";
   }
 }
 
@@ -89,34 +90,40 @@ TEST(BrowserShutdownTest, EachTitleAloneIsFound) {
   }
 }
 
-TEST(BrowserShutdownTest, WithoutExitEventsClosedAsSoonAsAsked) {
+TEST(BrowserShutdownTest, WithoutExitEventsTheProcessIsAwaited) {
   PluginHost host;
-  Standin browser(L"--main=session --doctor=backslash --react=ignore");
+  Standin browser(L"--main=session --doctor=backslash --react=exit");
   ASSERT_TRUE(browser.ready());
   DWORD t0 = GetTickCount();
   EXPECT_EQ(host.Run("CloseDavozUvadezo", {L""}), Words{L"success"});
-  EXPECT_LT(Elapsed(t0), 2000u);
-  EXPECT_TRUE(browser.WaitForLine(L"message main " + kCloseRequest, 1000));
+  EXPECT_LT(Elapsed(t0), 3000u);
   EXPECT_TRUE(browser.WaitForLine(L"message doctor " + kCloseRequest, 1000));
-  EXPECT_TRUE(browser.process().running()) << "nothing waited for, nothing ended";
+  EXPECT_TRUE(browser.process().WaitForExit(0)) << "the answer waited for the process to end";
 }
 
-TEST(BrowserShutdownTest, ABrowserThatHangsIsEndedAfterTenSeconds) {
+TEST(BrowserShutdownTest, BrowsersThatHangAreEndedAfterTenSeconds) {
   PluginHost host;
   // Main and doctor in one process: the main exit event times out, the
   // process is ended (exit code 0), and its doctor event is then gone.
   Standin browser(L"--main=backslash --doctor=backslash --main-event --doctor-event --react=hang");
+  // One that made no exit events and ignores the request: its process is
+  // awaited for 10 s and then ended too.
+  Standin quiet(L"--main=session --react=ignore");
   ASSERT_TRUE(browser.ready());
+  ASSERT_TRUE(quiet.ready());
   DWORD t0 = GetTickCount();
   EXPECT_EQ(host.Run("CloseDavozUvadezo", {L""}), Words{L"success"});
   DWORD elapsed = Elapsed(t0);
-  EXPECT_GE(elapsed, 9500u);
-  EXPECT_LT(elapsed, 14000u);
+  EXPECT_GE(elapsed, 19000u);
+  EXPECT_LT(elapsed, 26000u);
   EXPECT_TRUE(browser.HasLineStarting(L"hanging"));
-  ASSERT_TRUE(browser.process().WaitForExit(3000));
-  DWORD code = 1;
-  GetExitCodeProcess(browser.process().handle(), &code);
-  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(quiet.WaitForLine(L"message main " + kCloseRequest, 1000));
+  for (Standin* s : {&browser, &quiet}) {
+    ASSERT_TRUE(s->process().WaitForExit(0)) << "gone before the answer";
+    DWORD code = 1;
+    GetExitCodeProcess(s->process().handle(), &code);
+    EXPECT_EQ(code, 0u);
+  }
   EXPECT_EQ(host.Run("FindDavozUvadezo", {L""}), Words{L"unfind"});
 }
 

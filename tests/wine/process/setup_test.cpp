@@ -75,6 +75,11 @@ TEST(ActivateSetupTest, RaisesAnEarlierWindowOrPushesNothing) {
   host.Push(title + L" 2");
   host.Call("ActivateSetup");
   EXPECT_EQ(host.PopAll(), Words{L"below"}) << "no such window: nothing pushed";
+  // An empty title (or none at all) names no installer, although this
+  // process owns untitled windows.
+  ASSERT_NE(MakeTopWindow(L"", 100, 100, false), nullptr);
+  EXPECT_EQ(host.Run("ActivateSetup", {L""}), Words{});
+  EXPECT_EQ(host.Run("ActivateSetup", {}), Words{}) << "an empty stack reads as an empty title";
   DestroyWindow(w);
 }
 
