@@ -115,8 +115,10 @@ CTagFilter::CTagFilter(const char16_t* tag, size_t n) {
 bool CTagFilter::Match(const LogRecord* record) const {
   const char16_t* item = record->tag ? record->tag : u"";
   for (;;) {
+    // The comparison stops at the item's end: a ';' in the filter's tag can
+    // never run on into the next item.
     size_t i = 0;
-    while (tag_[i] && item[i] == tag_[i]) ++i;
+    while (tag_[i] && item[i] == tag_[i] && item[i] != u';') ++i;
     if (tag_[i] == 0 && (item[i] == u';' || item[i] == 0)) return true;
     while (*item && *item != u';') ++item;
     if (*item == 0) return false;

@@ -86,6 +86,8 @@ class CLevelFilter final : public CLogFilter {
   int32_t value_;
 };
 
+// Accepts a record when one ';'-separated item of its tag equals the
+// filter's tag in full; a filter tag holding ';' therefore matches nothing.
 class CTagFilter final : public CLogFilter {
  public:
   static constexpr size_t kTagCapacity = 16;
