@@ -40,8 +40,24 @@ LogClockBase FreshClockBase(const ClockSample& now);
 
 // Seconds and microseconds of a reading against `base`. Without a counter
 // the tick difference is unwrapped until it lands within 10 s of the wall.
+// Defined for any base (wrapping, never overflowing); the microseconds are
+// always 0 to 999999.
 void ReadLogClock(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
                   uint32_t* microseconds);
+
+// The highest counter frequency a base may carry (1 THz): real counters run
+// at a few MHz to a few GHz, and beyond it the microsecond product of a
+// reading would no longer fit 64 bits.
+inline constexpr int64_t kMaxCounterFrequency = 1000000000000;
+// How far a reading may lie from the wall clock for a base to be trusted.
+inline constexpr int64_t kClockToleranceSeconds = 30;
+
+// True when a base copied from another process can be used: valid word 1,
+// a frequency within bounds (or none, with a tick base that a tick count
+// can hold), a counter that has not gone back since the base was taken,
+// and a reading now within the tolerance of the wall clock. Anything else
+// (a zero-filled, stale or hostile section) calls for a private base.
+bool ClockBaseSound(const LogClockBase& base, const ClockSample& now);
 
 // Calendar fields of a time in UTC+8.
 struct CalendarTime {

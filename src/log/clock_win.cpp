@@ -60,8 +60,14 @@ void SetupSharedClock(SharedSection* section, LogClockBase* base) {
     LogClockBase fresh = FreshClockBase(SampleClock());
     CopyMemory(section->data(), &fresh, sizeof fresh);
   }
-  CopyMemory(base, section->data(), sizeof *base);
+  LogClockBase shared;
+  CopyMemory(&shared, section->data(), sizeof shared);
   if (mutex) ReleaseMutex(mutex);
+  // Another process may have left the section zero-filled, stale or
+  // hostile: only a sound base is shared, anything else gives way to a
+  // private one.
+  ClockSample now = SampleClock();
+  *base = ClockBaseSound(shared, now) ? shared : FreshClockBase(now);
 }
 
 namespace {
