@@ -54,6 +54,7 @@ Result CLogController::Init(const char16_t* program_name) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (Result r = Check(false)) return r;
   process_id_ = system_->ProcessId();
+  system_->AttachController(this);
   system_->AllocDepth();
   system_->SetupClock(&clock_);
   if (program_name && program_name[0]) {
@@ -84,6 +85,9 @@ Result CLogController::UnInit() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (Result r = Check(true)) return r;
   initialized_ = false;
+  // The flush timer sees the stop even while it waits for this lock; the
+  // devices' Close below writes what they still buffer.
+  system_->StopFlusher();
   for (size_t i = 0; i < count_; ++i) {
     CloseEntry(entries_[i]);
     entries_[i] = nullptr;
@@ -324,6 +328,19 @@ Result CLogController::OnConfigFileChange(IStopSignal* stop) {
   std::lock_guard<std::recursive_mutex> hold(lock_, std::adopt_lock);
   if (stop->WaitStopped(0)) return kDestroying;
   return ReapplyChanged();
+}
+
+Result CLogController::FlushFromTimer(IStopSignal* stop) {
+  while (!lock_.try_lock()) {
+    if (stop->WaitStopped(5)) return kDestroying;
+  }
+  std::lock_guard<std::recursive_mutex> hold(lock_, std::adopt_lock);
+  if (stop->WaitStopped(0)) return kDestroying;
+  if (Result r = Check(true)) return r;
+  for (size_t i = 0; i < count_; ++i) {
+    if (entries_[i]->enabled) entries_[i]->device->Flush();
+  }
+  return kOk;
 }
 
 size_t CLogController::device_count() {

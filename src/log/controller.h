@@ -84,6 +84,12 @@ class CLogController : public ILogController {
   // requested, and gives up (touching nothing) once one is.
   Result OnConfigFileChange(IStopSignal* stop);
 
+  // Flushes every enabled device: run by the system's flush timer, which
+  // the file device arms when its buffer starts to fill, so that buffered
+  // lines reach the file within about a second. Gives up, touching
+  // nothing, once `stop` is signalled.
+  Result FlushFromTimer(IStopSignal* stop);
+
   // For tests and the viewer tools.
   size_t device_count();
   uint64_t next_sequence();

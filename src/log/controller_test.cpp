@@ -271,11 +271,30 @@ TEST_F(Controller, ReapplyWaitingForTheLockGivesUpOnStop) {
 TEST_F(Controller, FileDeviceThroughTheController) {
   c.Init(u"davozuvadezo");
   c.AddOutputDevice(u"setuplog", kDeviceFile, u"enable:true path:'%TEMP%\\setup.log'");
+  EXPECT_EQ(sys.attached, &c);
   c.Log(37, u"setup;", u"log system inited.");
-  EXPECT_TRUE(sys.files[u"C:\\temp\\setup.log"]->bytes.size() == 0) << "buffered";
+  auto& file = *sys.files[u"C:\\temp\\setup.log"];
+  EXPECT_TRUE(file.bytes.size() == 0) << "buffered";
+  EXPECT_EQ(sys.flush_requests, 1) << "the mark started the buffer";
+  c.Log(5, u"setup;", u"second");
+  EXPECT_EQ(sys.flush_requests, 1) << "no request while the buffer fills";
+  // The timer's flush writes the buffer; the next line asks again.
+  Stop stop;
+  EXPECT_EQ(c.FlushFromTimer(&stop), kOk);
+  EXPECT_EQ(file.writes, 1);
+  EXPECT_EQ(FileText(file).substr(FileText(file).size() - 7), u"second\n");
+  c.Log(6, u"setup;", u"third");
+  EXPECT_EQ(sys.flush_requests, 2);
+  stop.requested = true;
+  EXPECT_EQ(c.FlushFromTimer(&stop), kDestroying);
+  EXPECT_EQ(file.writes, 1) << "a stopped timer touches nothing";
   c.UnInit();
-  EXPECT_EQ(FileText(*sys.files[u"C:\\temp\\setup.log"]),
-            u"2014-07-11 15:04:05.000005 37 [1a2b:10] {setup;} log system inited.\n");
+  EXPECT_EQ(sys.flusher_stops, 1);
+  EXPECT_EQ(file.writes, 2);
+  EXPECT_EQ(FileText(file),
+            u"2014-07-11 15:04:05.000005 37 [1a2b:10] {setup;} log system inited.\n"
+            u"2014-07-11 15:04:05.000005 05 [1a2b:10] {setup;} second\n"
+            u"2014-07-11 15:04:05.000005 06 [1a2b:10] {setup;} third\n");
 }
 
 }  // namespace

@@ -204,6 +204,9 @@ void CLOD_File::Buffered(const uint8_t* bytes, uint32_t n) {
     WriteNow(bytes, n);
     return;
   }
+  // The first bytes of a fresh buffer arm the flush timer: lines must not
+  // wait in memory for a buffer that may never fill.
+  if (buffered_ == 0) system_->RequestFlush();
   std::memcpy(buffers_[current_].get() + buffered_, bytes, n);
   buffered_ += n;
 }
