@@ -100,6 +100,14 @@ bool CLogOption::GetBool(const char16_t* key, bool fallback) const {
   return v ? OptionValueIsTrue(v) : fallback;
 }
 
+CLevelFilter::CLevelFilter(int32_t op, int32_t value) : op_(op), value_(value) {
+  if (op < 0) {
+    lowest_level_ = value == INT32_MIN ? kNoLevel : kAnyLevel;
+  } else {
+    lowest_level_ = op > 0 ? int64_t(value) + 1 : value;
+  }
+}
+
 bool CLevelFilter::Match(const LogRecord* record) const {
   if (op_ < 0) return record->level < value_;
   if (op_ > 0) return record->level > value_;
@@ -124,6 +132,23 @@ bool CTagFilter::Match(const LogRecord* record) const {
     if (*item == 0) return false;
     ++item;  // past the ';'
   }
+}
+
+namespace {
+
+// An absent operand: accepts everything for "&&", nothing for "||".
+int64_t Lowest(const CLogFilter* f, int64_t absent) { return f ? f->lowest_level() : absent; }
+
+}  // namespace
+
+CAndFilter::CAndFilter(CLogFilter* left, CLogFilter* right) : left_(left), right_(right) {
+  int64_t l = Lowest(left, kAnyLevel), r = Lowest(right, kAnyLevel);
+  lowest_level_ = l > r ? l : r;
+}
+
+COrFilter::COrFilter(CLogFilter* left, CLogFilter* right) : left_(left), right_(right) {
+  int64_t l = Lowest(left, kNoLevel), r = Lowest(right, kNoLevel);
+  lowest_level_ = l < r ? l : r;
 }
 
 CAndFilter::~CAndFilter() {
