@@ -63,6 +63,55 @@ void ReadLogClock(const LogClockBase& base, const ClockSample& now, int64_t* sec
   *microseconds = uint32_t(ms * 1000);
 }
 
+namespace {
+
+// The high 64 bits of a 128-bit product.
+uint64_t MulHigh(uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  return uint64_t((Wide(a) * b) >> 64);
+#else
+  uint64_t a_lo = uint32_t(a), a_hi = a >> 32, b_lo = uint32_t(b), b_hi = b >> 32;
+  uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo, lo_hi = a_lo * b_hi;
+  uint64_t cross = (lo_lo >> 32) + uint32_t(hi_lo) + lo_hi;
+  return a_hi * b_hi + (hi_lo >> 32) + (cross >> 32);
+#endif
+}
+
+}  // namespace
+
+void ClockReader::Read(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
+                       uint32_t* microseconds) {
+  int64_t f = base.counter_frequency;
+  if (f == frequency_ && f > 0 && base.base_time == base_time_ &&
+      base.counter_base == counter_base_ && now.counter >= start_ && now.counter < end_) {
+    // r * 1000000 < f * 1000000 <= 10^18: fits, and the estimate of the
+    // quotient is at most two below the exact one.
+    uint64_t n = uint64_t(now.counter - start_) * 1000000u;
+    uint64_t q = MulHigh(n, reciprocal_);
+    uint64_t rest = n - q * uint64_t(f);
+    while (rest >= uint64_t(f)) ++q, rest -= uint64_t(f);
+    *seconds = seconds_;
+    *microseconds = uint32_t(q);
+    return;
+  }
+  ++divisions_;
+  ReadLogClock(base, now, seconds, microseconds);
+  frequency_ = 0;
+  if (f <= 0 || f > kMaxCounterFrequency) return;
+  int64_t r = Sub(now.counter, base.counter_base) % f;
+  if (r < 0) r += f;
+  // The second that holds this reading, unless its ends do not fit.
+  if (now.counter < INT64_MIN + r || now.counter - r > INT64_MAX - f) return;
+  start_ = now.counter - r;
+  end_ = start_ + f;
+  seconds_ = *seconds;
+  frequency_ = f;
+  base_time_ = base.base_time;
+  counter_base_ = base.counter_base;
+  reciprocal_ = UINT64_MAX / uint64_t(f);
+}
+
 bool ClockBaseSound(const LogClockBase& base, const ClockSample& now) {
   if (base.valid != 1) return false;
   if (base.counter_frequency < 0 || base.counter_frequency > kMaxCounterFrequency) return false;

@@ -59,6 +59,30 @@ inline constexpr int64_t kClockToleranceSeconds = 30;
 // (a zero-filled, stale or hostile section) calls for a private base.
 bool ClockBaseSound(const LogClockBase& base, const ClockSample& now);
 
+// Reads a base exactly as ReadLogClock does, dividing by the counter
+// frequency only when the second changes: within a cached second the
+// microseconds come from a multiplication by the frequency's reciprocal,
+// corrected to the exact quotient.
+class ClockReader {
+ public:
+  void Read(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
+            uint32_t* microseconds);
+  // Forgets the cached second (a new base).
+  void Reset() { frequency_ = 0; }
+  // How many readings took the dividing path (the cost the cache saves).
+  uint64_t divisions() const { return divisions_; }
+
+ private:
+  int64_t frequency_ = 0;  // 0: nothing cached
+  int64_t base_time_ = 0;
+  int64_t counter_base_ = 0;
+  uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / frequency)
+  int64_t start_ = 0;        // counter values of the cached second: [start, end)
+  int64_t end_ = 0;
+  int64_t seconds_ = 0;
+  uint64_t divisions_ = 0;
+};
+
 // Calendar fields of a time in UTC+8.
 struct CalendarTime {
   int year, month, day, hour, minute, second;

@@ -108,6 +108,42 @@ TEST(LogClock, AnyBaseReadsWithoutOverflowAndInRange) {
   EXPECT_EQ(us, 700000u);
 }
 
+TEST(LogClock, TheReaderGivesExactlyTheDividingReadingAndDividesOncePerSecond) {
+  const int64_t frequencies[] = {1,        3,         1000000,    3579545,
+                                 10000000, 999999937, 2900000000, kMaxCounterFrequency};
+  for (int64_t f : frequencies) {
+    LogClockBase base = FreshClockBase({1700000000, true, 123456789, f, 0});
+    ClockReader reader;
+    // Steps of a prime number of counts, across seconds, plus jumps back.
+    int64_t step = f / 997 + 1, c = 123456789 - 3 * f;
+    for (int i = 0; i < 20000; ++i) {
+      c += (i % 5000 == 4999) ? -2 * f : step;
+      ClockSample now{0, true, c, f, 0};
+      int64_t s1, s2;
+      uint32_t us1, us2;
+      ReadLogClock(base, now, &s1, &us1);
+      reader.Read(base, now, &s2, &us2);
+      ASSERT_EQ(s2, s1) << f << " at " << c;
+      ASSERT_EQ(us2, us1) << f << " at " << c;
+    }
+    // Every jump back and every new second divides once; the rest do not.
+    uint64_t seconds = uint64_t(20000 * step / f) + 1;
+    EXPECT_LE(reader.divisions(), seconds + 3 * 4 + 1) << f;
+    // The last second of the counter range and a changed base still agree.
+    LogClockBase other = base;
+    other.base_time += 7;
+    for (const ClockSample& now :
+         {ClockSample{0, true, INT64_MAX, f, 0}, ClockSample{0, true, INT64_MAX - 1, f, 0}}) {
+      int64_t s1, s2;
+      uint32_t us1, us2;
+      ReadLogClock(other, now, &s1, &us1);
+      reader.Read(other, now, &s2, &us2);
+      EXPECT_EQ(s2, s1);
+      EXPECT_EQ(us2, us1);
+    }
+  }
+}
+
 TEST(LogClock, OnlyASoundSharedBaseIsTrusted) {
   const int64_t wall = 1800000000;
   ClockSample now{wall, true, 50000000, 10000000, 9000};  // 5 s after a counter base of 0

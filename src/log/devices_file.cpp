@@ -22,6 +22,15 @@ size_t PutNumber(uint32_t value, uint32_t base, char16_t* out) {
   return n;
 }
 
+// Copies the text, at most `room` units, in one run; returns the units.
+size_t CopyRun(char16_t* out, const char16_t* text, size_t room) {
+  if (!text) return 0;
+  size_t n = 0;
+  while (n < room && text[n]) ++n;
+  std::memcpy(out, text, n * sizeof(char16_t));
+  return n;
+}
+
 bool SameText(const char16_t* a, size_t n, const char16_t* b) {
   for (size_t i = 0; i < n; ++i) {
     if (b[i] != a[i] || b[i] == 0) return false;
@@ -109,18 +118,27 @@ const char16_t* LineBuilder::Build(const LogRecord& record, size_t* length) {
   l[28] = char16_t(u'0' + level % 10);
   l[29] = u' ';
   l[30] = u'[';
-  size_t n = 31;
-  n += PutNumber(record.process_id, 16, l + n);
-  l[n++] = u':';
-  n += PutNumber(record.thread_id, 16, l + n);
-  l[n++] = u']';
-  l[n++] = u' ';
-  l[n++] = u'{';
+  // "pid:tid] {" is the same for every record of a thread: kept between
+  // records like the date.
+  if (!ids_valid_ || record.process_id != ids_pid_ || record.thread_id != ids_tid_) {
+    size_t k = PutNumber(record.process_id, 16, ids_);
+    ids_[k++] = u':';
+    k += PutNumber(record.thread_id, 16, ids_ + k);
+    ids_[k++] = u']';
+    ids_[k++] = u' ';
+    ids_[k++] = u'{';
+    ids_length_ = k;
+    ids_pid_ = record.process_id;
+    ids_tid_ = record.thread_id;
+    ids_valid_ = true;
+  }
+  std::memcpy(l + 31, ids_, ids_length_ * sizeof(char16_t));
+  size_t n = 31 + ids_length_;
   // The tag leaves room for "} " and the line feed.
-  for (const char16_t* t = record.tag; t && *t && n < kTextEnd - 2; ++t) l[n++] = *t;
+  n += CopyRun(l + n, record.tag, kTextEnd - 2 - n);
   l[n++] = u'}';
   l[n++] = u' ';
-  for (const char16_t* t = record.text; t && *t && n < kTextEnd; ++t) l[n++] = *t;
+  n += CopyRun(l + n, record.text, kTextEnd - n);
   if (l[n - 1] != u'\n') l[n++] = u'\n';
   *length = n;
   return line_;

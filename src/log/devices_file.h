@@ -62,6 +62,10 @@ class LineBuilder {
  private:
   char16_t line_[kLineCapacity] = {};
   int64_t line_time_ = -1;
+  char16_t ids_[24] = {};  // "pid:tid] {" of the last record
+  size_t ids_length_ = 0;
+  uint32_t ids_pid_ = 0, ids_tid_ = 0;
+  bool ids_valid_ = false;
   uint32_t date_formats_ = 0;
 };
 

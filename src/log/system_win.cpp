@@ -299,7 +299,10 @@ ILogSection* WinLogSystem::OpenSection(const char16_t* name, uint32_t size, Resu
   return section.release();
 }
 
-void WinLogSystem::SetupClock(LogClockBase* base) { SetupSharedClock(&clock_section_, base); }
+void WinLogSystem::SetupClock(LogClockBase* base) {
+  SetupSharedClock(&clock_section_, base);
+  clock_reader_.Reset();
+}
 
 void WinLogSystem::ReadClock(const LogClockBase& base, int64_t* seconds, uint32_t* microseconds) {
   ClockSample now{};
@@ -313,7 +316,7 @@ void WinLogSystem::ReadClock(const LogClockBase& base, int64_t* seconds, uint32_
   } else {
     now = SampleClock();
   }
-  ReadLogClock(base, now, seconds, microseconds);
+  clock_reader_.Read(base, now, seconds, microseconds);
 }
 
 bool WinLogSystem::AllocDepth() {

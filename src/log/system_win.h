@@ -57,6 +57,7 @@ class WinLogSystem final : public ILogSystem, private IStopSignal {
   ScopedHandle flush_stop_;
   bool flush_failed_ = false;
   SharedSection clock_section_;
+  ClockReader clock_reader_;
   DWORD depth_slot_ = TLS_OUT_OF_INDEXES;
   ScopedRegKey key_;
   std::wstring key_path_;
