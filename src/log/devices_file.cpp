@@ -26,7 +26,24 @@ size_t PutNumber(uint32_t value, uint32_t base, char16_t* out) {
 size_t CopyRun(char16_t* out, const char16_t* text, size_t room) {
   if (!text) return 0;
   size_t n = 0;
+  // Four units per test of the room; nothing beyond the terminator is read.
+  for (; n + 4 <= room; n += 4) {
+    if (!text[n]) goto done;
+    if (!text[n + 1]) {
+      n += 1;
+      goto done;
+    }
+    if (!text[n + 2]) {
+      n += 2;
+      goto done;
+    }
+    if (!text[n + 3]) {
+      n += 3;
+      goto done;
+    }
+  }
   while (n < room && text[n]) ++n;
+done:
   std::memcpy(out, text, n * sizeof(char16_t));
   return n;
 }
