@@ -70,7 +70,9 @@ class LineBuilder {
 };
 
 // Appends lines to a UTF-16LE file through a write buffer (1000000 bytes
-// unless "buffer_size" says otherwise). In "async" mode the file is written
+// unless "buffer_size" says otherwise); a buffer that starts to fill asks
+// the system for a flush within a second, so that lines are not kept in
+// memory for a buffer that may never fill. In "async" mode the file is written
 // with overlapped writes from two buffers: a buffer is refilled only after
 // its previous write completed, and Flush and Close wait for every pending
 // write.
