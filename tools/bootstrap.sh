@@ -11,6 +11,7 @@ packages=(
   nsis wine wine32:i386 xvfb xauth
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librapidxml-dev libcrypto++-dev libcrypto++-utils libssl-dev
+  libspdlog-dev
   clang-format python3
 )
 

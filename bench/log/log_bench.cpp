@@ -1,15 +1,35 @@
-// Costs of a log statement: one accepted into the file device (line built,
-// buffered, the file written only when the buffer fills) and one that no
-// device wants (one lock and the filter, no formatting). The counters show
-// heap allocations and file writes per statement; the file is a real
-// temporary file, written once per filled buffer.
+// Costs of a log statement against spdlog in the same run, in pairs named
+// BM_<Pair>_Ours / BM_<Pair>_Peer:
+// - AcceptedFile: one statement accepted into the file device (clock read,
+//   line built, buffered; the file written once per full buffer) against
+//   spdlog's basic_file_sink_st with a pattern that gives our exact line
+//   (the process and thread ids and the level as literal text).
+// - FilteredOut: one statement that no device wants (ours: the relaxed read
+//   of the lowest wanted level; spdlog: its level check).
+// Before timing, both sides write the same records at the same instant and
+// their lines are compared (ours UTF-16LE, spdlog's UTF-8: same text). The
+// counters give heap allocations and write system calls per statement
+// (from /proc/self/io, for both sides alike).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
 #include <new>
+#include <sstream>
+#include <string>
 
+#include "log/clock.h"
 #include "log/controller.h"
 
 namespace {
@@ -19,7 +39,8 @@ std::atomic<uint64_t> g_allocations{0};
 }  // namespace
 
 // The replaced global allocation functions themselves pair new with free,
-// which the compiler cannot tell from a mismatch.
+// which the compiler cannot tell from a mismatch. spdlog's library
+// allocates through them too.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
@@ -35,42 +56,67 @@ namespace {
 
 using namespace pvx::log;
 
-// A real (temporary) file that counts the writes it receives.
-class CountingFile final : public ILogFile {
+// Write system calls of this process so far.
+uint64_t WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return 0;
+}
+
+// Files go beside the benchmark program, inside the build folder.
+std::string BuildPath(const std::string& name) {
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, size_t(n)) : std::string("./x");
+  return dir.substr(0, dir.rfind('/') + 1) + name;
+}
+
+// A real file, appended with write(2).
+class PosixFile final : public ILogFile {
  public:
-  explicit CountingFile(uint64_t* writes) : writes_(writes), file_(std::tmpfile()) {}
-  ~CountingFile() override {
-    if (file_) std::fclose(file_);
+  explicit PosixFile(const std::string& path)
+      : fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) close(fd_);
   }
   uint64_t Size() override { return 0; }
-  bool Write(const uint8_t* data, uint32_t n, uint32_t*) override {
-    ++*writes_;
-    if (file_) {
-      std::fwrite(data, 1, n, file_);
-      std::fflush(file_);
-    }
-    return true;
+  bool Write(const uint8_t* data, uint32_t n, uint32_t* error) override {
+    if (fd_ >= 0 && write(fd_, data, n) == ssize_t(n)) return true;
+    *error = 5;
+    return false;
   }
   void WaitIdle() override {}
 
  private:
-  uint64_t* writes_;
-  FILE* file_;
+  int fd_;
 };
 
+int64_t MonotonicNanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The real clock path: a monotonic counter of 10^9 counts per second read
+// through ClockReader, as the DLL reads its performance counter. With
+// `fixed` set it stays at that instant (for the comparison of lines).
 class BenchSystem final : public ILogSystem {
  public:
-  uint64_t file_writes = 0;
-  int64_t seconds = 1405062245;
-  uint32_t micro = 0;
+  std::string path;
+  int64_t fixed_seconds = -1;
+  uint32_t fixed_microseconds = 0;
 
   uint32_t ProcessId() override { return 0x1a2b; }
   uint32_t ThreadId() override { return 0x10; }
-  int64_t WallSeconds() override { return seconds; }
+  int64_t WallSeconds() override { return int64_t(time(nullptr)); }
   void DebugOutput(const char16_t*) override {}
   std::u16string ExpandEnvironment(const std::u16string& t, size_t) override { return t; }
   ILogFile* OpenFile(const char16_t*, bool, bool, uint32_t*) override {
-    return new CountingFile(&file_writes);
+    return new PosixFile(path);
   }
   ILogPipe* ConnectPipe(const char16_t*, uint32_t* e) override {
     *e = 2;
@@ -80,13 +126,17 @@ class BenchSystem final : public ILogSystem {
     *r = kNoSection;
     return nullptr;
   }
-  void SetupClock(LogClockBase* base) override { *base = LogClockBase{}; }
-  // A clock that moves one microsecond per statement, so the second
-  // changes once in a million statements.
-  void ReadClock(const LogClockBase&, int64_t* s, uint32_t* us) override {
-    if (++micro == 1000000) micro = 0, ++seconds;
-    *s = seconds;
-    *us = micro;
+  void SetupClock(LogClockBase* base) override {
+    *base = FreshClockBase({int64_t(time(nullptr)), true, MonotonicNanoseconds(), 1000000000, 0});
+    reader_.Reset();
+  }
+  void ReadClock(const LogClockBase& base, int64_t* s, uint32_t* us) override {
+    if (fixed_seconds >= 0) {
+      *s = fixed_seconds;
+      *us = fixed_microseconds;
+      return;
+    }
+    reader_.Read(base, {0, true, MonotonicNanoseconds(), 1000000000, 0}, s, us);
   }
   bool AllocDepth() override { return true; }
   void FreeDepth() override {}
@@ -99,47 +149,132 @@ class BenchSystem final : public ILogSystem {
   bool StartMonitor(CLogController*) override { return false; }
   void StopMonitor() override {}
   bool MonitorRunning() override { return false; }
+
+ private:
+  ClockReader reader_;
 };
 
 const char16_t kText[] = u"Copying files to the installation folder: 137 of 2048 done";
+const char kNarrowText[] = "Copying files to the installation folder: 137 of 2048 done";
+const char16_t* GiveText(void*) { return kText; }
 
-void BM_AcceptedIntoFile(benchmark::State& state) {
-  BenchSystem system;
-  CLogController controller(&system);
-  controller.Init(u"");
-  controller.AddOutputDevice(u"setuplog", kDeviceFile, u"enable:true path:bench.log");
-  uint64_t allocations = g_allocations.load();
-  uint64_t writes = system.file_writes;
-  for (auto _ : state) {
-    // What LogFormat does around its formatting.
-    if (controller.IsLogEnabled(5, u"setup;")) controller.Log(5, u"setup;", kText);
+// Our line layout with the ids and the level as literal text; the time
+// is UTC, so the peer is handed the UTC+8 instant to print.
+std::unique_ptr<spdlog::logger> PeerLogger(const std::string& path) {
+  auto sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true);
+  auto logger = std::make_unique<spdlog::logger>("bench", sink);
+  logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+      "%Y-%m-%d %H:%M:%S.%f 05 [1a2b:10] {setup;} %v", spdlog::pattern_time_type::utc, "\n"));
+  return logger;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Both sides write the same three records at one instant; the texts must
+// be equal, else the timings compare different work.
+bool SameLines() {
+  const int64_t instant = 1405062245;  // 2014-07-11 15:04:05 in UTC+8
+  const uint32_t micro = 5;
+  std::string ours_path = BuildPath("bench_log_same_ours.log");
+  std::string peer_path = BuildPath("bench_log_same_peer.log");
+  {
+    BenchSystem system;
+    system.path = ours_path;
+    system.fixed_seconds = instant;
+    system.fixed_microseconds = micro;
+    CLogController controller(&system);
+    controller.Init(u"");
+    controller.AddOutputDevice(u"setuplog", kDeviceFile, u"enable:true path:same.log");
+    for (int i = 0; i < 3; ++i) controller.LogIfWanted(5, u"setup;", GiveText, nullptr);
+    controller.UnInit();
   }
+  {
+    auto logger = PeerLogger(peer_path);
+    auto at = std::chrono::system_clock::time_point(std::chrono::seconds(instant + 8 * 3600) +
+                                                    std::chrono::microseconds(micro));
+    for (int i = 0; i < 3; ++i) {
+      logger->log(at, spdlog::source_loc{}, spdlog::level::info, kNarrowText);
+    }
+    logger->flush();
+  }
+  std::string ours = ReadFile(ours_path), peer = ReadFile(peer_path);
+  if (ours.size() < 2 || uint8_t(ours[0]) != 0xFF || uint8_t(ours[1]) != 0xFE) return false;
+  std::string narrowed;
+  for (size_t i = 2; i + 1 < ours.size(); i += 2) {
+    if (ours[i + 1] != 0) return false;  // the bench's lines are ASCII
+    narrowed += ours[i];
+  }
+  if (narrowed != peer || peer.empty()) {
+    std::fprintf(stderr, "lines differ:\nours: %s\npeer: %s\n", narrowed.c_str(), peer.c_str());
+    return false;
+  }
+  return true;
+}
+
+const bool g_same = SameLines();
+
+void Counters(benchmark::State& state, uint64_t allocations, uint64_t writes) {
   double n = double(state.iterations());
   state.SetItemsProcessed(state.iterations());
   state.counters["allocs/stmt"] = double(g_allocations.load() - allocations) / n;
-  state.counters["writes/stmt"] = double(system.file_writes - writes) / n;
+  state.counters["writes/stmt"] = double(WriteCalls() - writes) / n;
+}
+
+void BM_AcceptedFile_Ours(benchmark::State& state) {
+  if (!g_same) return state.SkipWithError("the two sides write different lines");
+  BenchSystem system;
+  system.path = BuildPath("bench_log_ours.log");
+  CLogController controller(&system);
+  controller.Init(u"");
+  controller.AddOutputDevice(u"setuplog", kDeviceFile, u"enable:true path:bench.log");
+  controller.AddOutputDevice(u"pipe", kDevicePipe, u"enable:false");
+  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  for (auto _ : state) {
+    // What LogFormat does, the text given as it stands.
+    controller.LogIfWanted(5, u"setup;", GiveText, nullptr);
+  }
+  Counters(state, allocations, writes);
   controller.UnInit();
 }
-BENCHMARK(BM_AcceptedIntoFile);
+BENCHMARK(BM_AcceptedFile_Ours);
 
-void BM_FilteredOut(benchmark::State& state) {
+void BM_AcceptedFile_Peer(benchmark::State& state) {
+  if (!g_same) return state.SkipWithError("the two sides write different lines");
+  auto logger = PeerLogger(BuildPath("bench_log_peer.log"));
+  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  for (auto _ : state) logger->log(spdlog::level::info, kNarrowText);
+  Counters(state, allocations, writes);
+  logger->flush();
+}
+BENCHMARK(BM_AcceptedFile_Peer);
+
+void BM_FilteredOut_Ours(benchmark::State& state) {
   BenchSystem system;
+  system.path = BuildPath("bench_log_ours_filtered.log");
   CLogController controller(&system);
   controller.Init(u"");
   controller.AddOutputDevice(u"setuplog", kDeviceFile,
                              u"enable:true path:bench.log filter:'level>10 && tag=setup'");
   controller.AddOutputDevice(u"pipe", kDevicePipe, u"enable:false");
-  uint64_t allocations = g_allocations.load();
-  uint64_t writes = system.file_writes;
-  for (auto _ : state) {
-    if (controller.IsLogEnabled(5, u"setup;")) controller.Log(5, u"setup;", kText);
-  }
-  double n = double(state.iterations());
-  state.SetItemsProcessed(state.iterations());
-  state.counters["allocs/stmt"] = double(g_allocations.load() - allocations) / n;
-  state.counters["writes/stmt"] = double(system.file_writes - writes) / n;
+  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  for (auto _ : state) controller.LogIfWanted(5, u"setup;", GiveText, nullptr);
+  Counters(state, allocations, writes);
   controller.UnInit();
 }
-BENCHMARK(BM_FilteredOut);
+BENCHMARK(BM_FilteredOut_Ours);
+
+void BM_FilteredOut_Peer(benchmark::State& state) {
+  auto logger = PeerLogger(BuildPath("bench_log_peer_filtered.log"));
+  logger->set_level(spdlog::level::err);
+  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  for (auto _ : state) logger->log(spdlog::level::info, kNarrowText);
+  Counters(state, allocations, writes);
+}
+BENCHMARK(BM_FilteredOut_Peer);
 
 }  // namespace

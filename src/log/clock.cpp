@@ -20,22 +20,40 @@ LogClockBase FreshClockBase(const ClockSample& now) {
   return base;
 }
 
+namespace {
+
+// Wrapping arithmetic: a hostile base must not make the reading undefined.
+int64_t Add(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+int64_t Sub(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
+
+// floor(r * 1000000 / f) for 0 <= r < f, always below 1000000. Exact while
+// the product fits; beyond that an unsound base only needs a value in range.
+uint32_t Microseconds(int64_t r, int64_t f) {
+  if (f <= INT64_MAX / 1000000) return uint32_t(r * 1000000 / f);
+  return uint32_t(r / (f / 1000000 + 1));
+}
+
+}  // namespace
+
 void ReadLogClock(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
                   uint32_t* microseconds) {
   if (base.counter_frequency > 0) {
-    int64_t d = now.counter - base.counter_base;
     int64_t f = base.counter_frequency;
-    *seconds = base.base_time + d / f;
-    *microseconds = uint32_t(((d % f) * 1000000) / f);
+    int64_t d = Sub(now.counter, base.counter_base);
+    int64_t q = d / f, r = d % f;
+    if (r < 0) r += f, --q;  // a counter behind the base: floor, not truncation
+    *seconds = Add(base.base_time, q);
+    *microseconds = Microseconds(r, f);
     return;
   }
-  int64_t e = int64_t(now.tick) - base.tick_base;
-  int64_t s = base.base_time + e / 1000;
+  int64_t e = Sub(int64_t(now.tick), base.tick_base);
+  int64_t s = Add(base.base_time, e / 1000);
+  int64_t floor = now.wall_seconds < INT64_MIN + 10 ? INT64_MIN : now.wall_seconds - 10;
   // Each step adds one wrap of the 32-bit tick counter; bounded so that a
   // wall clock far in the future cannot keep the loop going.
-  for (int wraps = 0; s <= now.wall_seconds - 10 && wraps < 1000; ++wraps) {
-    e += int64_t(1) << 32;
-    s = base.base_time + e / 1000;
+  for (int wraps = 0; s <= floor && wraps < 1000; ++wraps) {
+    e = Add(e, int64_t(1) << 32);
+    s = Add(base.base_time, e / 1000);
   }
   *seconds = s;
   // The fraction of the unwrapped difference, so that it belongs to the
@@ -43,6 +61,72 @@ void ReadLogClock(const LogClockBase& base, const ClockSample& now, int64_t* sec
   int64_t ms = e % 1000;
   if (ms < 0) ms += 1000;
   *microseconds = uint32_t(ms * 1000);
+}
+
+namespace {
+
+// The high 64 bits of a 128-bit product.
+uint64_t MulHigh(uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Wide;
+  return uint64_t((Wide(a) * b) >> 64);
+#else
+  uint64_t a_lo = uint32_t(a), a_hi = a >> 32, b_lo = uint32_t(b), b_hi = b >> 32;
+  uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo, lo_hi = a_lo * b_hi;
+  uint64_t cross = (lo_lo >> 32) + uint32_t(hi_lo) + lo_hi;
+  return a_hi * b_hi + (hi_lo >> 32) + (cross >> 32);
+#endif
+}
+
+}  // namespace
+
+void ClockReader::Read(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
+                       uint32_t* microseconds) {
+  int64_t f = base.counter_frequency;
+  if (f == frequency_ && f > 0 && base.base_time == base_time_ &&
+      base.counter_base == counter_base_ && now.counter >= start_ && now.counter < end_) {
+    // r * 1000000 < f * 1000000 <= 10^18: fits, and the estimate of the
+    // quotient is at most two below the exact one.
+    uint64_t n = uint64_t(now.counter - start_) * 1000000u;
+    uint64_t q = MulHigh(n, reciprocal_);
+    uint64_t rest = n - q * uint64_t(f);
+    while (rest >= uint64_t(f)) ++q, rest -= uint64_t(f);
+    *seconds = seconds_;
+    *microseconds = uint32_t(q);
+    return;
+  }
+  ++divisions_;
+  ReadLogClock(base, now, seconds, microseconds);
+  frequency_ = 0;
+  if (f <= 0 || f > kMaxCounterFrequency) return;
+  int64_t r = Sub(now.counter, base.counter_base) % f;
+  if (r < 0) r += f;
+  // The second that holds this reading, unless its ends do not fit.
+  if (now.counter < INT64_MIN + r || now.counter - r > INT64_MAX - f) return;
+  start_ = now.counter - r;
+  end_ = start_ + f;
+  seconds_ = *seconds;
+  frequency_ = f;
+  base_time_ = base.base_time;
+  counter_base_ = base.counter_base;
+  reciprocal_ = UINT64_MAX / uint64_t(f);
+}
+
+bool ClockBaseSound(const LogClockBase& base, const ClockSample& now) {
+  if (base.valid != 1) return false;
+  if (base.counter_frequency < 0 || base.counter_frequency > kMaxCounterFrequency) return false;
+  if (base.counter_frequency > 0) {
+    // The same counter as this process reads, which only goes forward.
+    if (!now.has_counter || now.frequency != base.counter_frequency) return false;
+    if (base.counter_base < 0 || now.counter < base.counter_base) return false;
+  } else if (base.counter_base != 0 || base.tick_base < 0 || base.tick_base > 0xFFFFFFFFll) {
+    return false;
+  }
+  int64_t seconds = 0;
+  uint32_t microseconds = 0;
+  ReadLogClock(base, now, &seconds, &microseconds);
+  int64_t off = Sub(seconds, now.wall_seconds);
+  return off >= -kClockToleranceSeconds && off <= kClockToleranceSeconds;
 }
 
 namespace {

@@ -40,8 +40,48 @@ LogClockBase FreshClockBase(const ClockSample& now);
 
 // Seconds and microseconds of a reading against `base`. Without a counter
 // the tick difference is unwrapped until it lands within 10 s of the wall.
+// Defined for any base (wrapping, never overflowing); the microseconds are
+// always 0 to 999999.
 void ReadLogClock(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
                   uint32_t* microseconds);
+
+// The highest counter frequency a base may carry (1 THz): real counters run
+// at a few MHz to a few GHz, and beyond it the microsecond product of a
+// reading would no longer fit 64 bits.
+inline constexpr int64_t kMaxCounterFrequency = 1000000000000;
+// How far a reading may lie from the wall clock for a base to be trusted.
+inline constexpr int64_t kClockToleranceSeconds = 30;
+
+// True when a base copied from another process can be used: valid word 1,
+// a frequency within bounds (or none, with a tick base that a tick count
+// can hold), a counter that has not gone back since the base was taken,
+// and a reading now within the tolerance of the wall clock. Anything else
+// (a zero-filled, stale or hostile section) calls for a private base.
+bool ClockBaseSound(const LogClockBase& base, const ClockSample& now);
+
+// Reads a base exactly as ReadLogClock does, dividing by the counter
+// frequency only when the second changes: within a cached second the
+// microseconds come from a multiplication by the frequency's reciprocal,
+// corrected to the exact quotient.
+class ClockReader {
+ public:
+  void Read(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
+            uint32_t* microseconds);
+  // Forgets the cached second (a new base).
+  void Reset() { frequency_ = 0; }
+  // How many readings took the dividing path (the cost the cache saves).
+  uint64_t divisions() const { return divisions_; }
+
+ private:
+  int64_t frequency_ = 0;  // 0: nothing cached
+  int64_t base_time_ = 0;
+  int64_t counter_base_ = 0;
+  uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / frequency)
+  int64_t start_ = 0;        // counter values of the cached second: [start, end)
+  int64_t end_ = 0;
+  int64_t seconds_ = 0;
+  uint64_t divisions_ = 0;
+};
 
 // Calendar fields of a time in UTC+8.
 struct CalendarTime {

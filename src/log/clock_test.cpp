@@ -81,6 +81,97 @@ TEST(LogClock, TickFallbackUnwrapsToTheWallClock) {
   }
 }
 
+TEST(LogClock, AnyBaseReadsWithoutOverflowAndInRange) {
+  const int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+  LogClockBase bases[] = {
+      {1, 1000, 0, 1, 0},
+      {1, 1000, kMin, 3, 0},
+      {1, kMax, 5, kMax, 0},              // the product of a naive reading overflows
+      {1, kMin, kMax, 1000000000007, 0},  // counter far behind the base
+      {1, kMax, 0, 0, kMin},
+      {0, 0, 0, 0, 0},
+  };
+  ClockSample samples[] = {{0, true, kMax, 3, 0}, {kMin, true, kMin, 1, 0}, {kMax, false, 0, 0, 7}};
+  for (const LogClockBase& b : bases) {
+    for (const ClockSample& n : samples) {
+      int64_t s;
+      uint32_t us = 0;
+      ReadLogClock(b, n, &s, &us);
+      EXPECT_LT(us, 1000000u) << b.counter_frequency;
+    }
+  }
+  // A counter behind the base reads as the second before: floor division.
+  int64_t s;
+  uint32_t us;
+  ReadLogClock({1, 1000, 100, 10, 0}, {0, true, 97, 10, 0}, &s, &us);
+  EXPECT_EQ(s, 999);
+  EXPECT_EQ(us, 700000u);
+}
+
+TEST(LogClock, TheReaderGivesExactlyTheDividingReadingAndDividesOncePerSecond) {
+  const int64_t frequencies[] = {1,        3,         1000000,    3579545,
+                                 10000000, 999999937, 2900000000, kMaxCounterFrequency};
+  for (int64_t f : frequencies) {
+    LogClockBase base = FreshClockBase({1700000000, true, 123456789, f, 0});
+    ClockReader reader;
+    // Steps of a prime number of counts, across seconds, plus jumps back.
+    int64_t step = f / 997 + 1, c = 123456789 - 3 * f;
+    for (int i = 0; i < 20000; ++i) {
+      c += (i % 5000 == 4999) ? -2 * f : step;
+      ClockSample now{0, true, c, f, 0};
+      int64_t s1, s2;
+      uint32_t us1, us2;
+      ReadLogClock(base, now, &s1, &us1);
+      reader.Read(base, now, &s2, &us2);
+      ASSERT_EQ(s2, s1) << f << " at " << c;
+      ASSERT_EQ(us2, us1) << f << " at " << c;
+    }
+    // Every jump back and every new second divides once; the rest do not.
+    uint64_t seconds = uint64_t(20000 * step / f) + 1;
+    EXPECT_LE(reader.divisions(), seconds + 3 * 4 + 1) << f;
+    // The last second of the counter range and a changed base still agree.
+    LogClockBase other = base;
+    other.base_time += 7;
+    for (const ClockSample& now :
+         {ClockSample{0, true, INT64_MAX, f, 0}, ClockSample{0, true, INT64_MAX - 1, f, 0}}) {
+      int64_t s1, s2;
+      uint32_t us1, us2;
+      ReadLogClock(other, now, &s1, &us1);
+      reader.Read(other, now, &s2, &us2);
+      EXPECT_EQ(s2, s1);
+      EXPECT_EQ(us2, us1);
+    }
+  }
+}
+
+TEST(LogClock, OnlyASoundSharedBaseIsTrusted) {
+  const int64_t wall = 1800000000;
+  ClockSample now{wall, true, 50000000, 10000000, 9000};  // 5 s after a counter base of 0
+  ClockSample no_counter{wall, false, 0, 0, 9000};
+  struct Case {
+    const char* what;
+    LogClockBase base;
+    ClockSample now;
+    bool sound;
+  } cases[] = {
+      {"fresh", {1, wall - 5, 0, 10000000, 0}, now, true},
+      {"ticks", {1, wall - 5, 0, 0, 4000}, no_counter, true},
+      {"zero-filled", {0, 0, 0, 0, 0}, now, false},
+      {"valid word 2", {2, wall - 5, 0, 10000000, 0}, now, false},
+      {"frequency beyond bounds", {1, wall - 5, 0, kMaxCounterFrequency + 1, 0}, now, false},
+      {"negative frequency", {1, wall - 5, 0, -10000000, 0}, now, false},
+      {"another frequency", {1, wall - 5, 0, 3000000, 0}, now, false},
+      {"counter base ahead (stale)", {1, wall - 5, 60000000, 10000000, 0}, now, false},
+      {"18 days ahead", {1, wall + 18 * 86400, 0, 10000000, 0}, now, false},
+      {"31 s behind", {1, wall - 36, 0, 10000000, 0}, now, false},
+      {"29 s behind", {1, wall - 34, 0, 10000000, 0}, now, true},
+      {"counter base without a frequency", {1, wall - 5, 7, 0, 4000}, no_counter, false},
+      {"tick base beyond 32 bits", {1, wall - 5, 0, 0, int64_t(1) << 32}, no_counter, false},
+      {"counter base but no counter here", {1, wall - 5, 0, 10000000, 0}, no_counter, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClockBaseSound(c.base, c.now), c.sound) << c.what;
+}
+
 std::vector<std::u16string> g_traced;
 std::u16string g_switch;
 bool g_switch_set = false;

@@ -2,6 +2,7 @@
 #include "log/clock_win.h"
 
 #include "base/wide_win.h"
+#include "log/system.h"
 
 namespace pvx::log {
 
@@ -55,13 +56,26 @@ void SetupSharedClock(SharedSection* section, LogClockBase* base) {
     return;
   }
   HANDLE mutex = section->mutex();
-  if (mutex) WaitForSingleObject(mutex, INFINITE);
+  if (mutex) {
+    // A peer that keeps the mutex (stuck, or hostile) costs one short wait.
+    DWORD w = WaitForSingleObject(mutex, kClockMutexWaitMs);
+    if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
+      *base = FreshClockBase(SampleClock());
+      return;
+    }
+  }
   if (r == 0) {
     LogClockBase fresh = FreshClockBase(SampleClock());
     CopyMemory(section->data(), &fresh, sizeof fresh);
   }
-  CopyMemory(base, section->data(), sizeof *base);
+  LogClockBase shared;
+  CopyMemory(&shared, section->data(), sizeof shared);
   if (mutex) ReleaseMutex(mutex);
+  // Another process may have left the section zero-filled, stale or
+  // hostile: only a sound base is shared, anything else gives way to a
+  // private one.
+  ClockSample now = SampleClock();
+  *base = ClockBaseSound(shared, now) ? shared : FreshClockBase(now);
 }
 
 namespace {

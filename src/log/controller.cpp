@@ -54,6 +54,7 @@ Result CLogController::Init(const char16_t* program_name) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (Result r = Check(false)) return r;
   process_id_ = system_->ProcessId();
+  system_->AttachController(this);
   system_->AllocDepth();
   system_->SetupClock(&clock_);
   if (program_name && program_name[0]) {
@@ -68,6 +69,7 @@ Result CLogController::Init(const char16_t* program_name) {
     if (!system_->OpenConfigKey(key_path_, &error)) LogTraceNumber(u"打开配置键值", error);
   }
   initialized_ = true;
+  UpdateLowestLevel();
   return kOk;
 }
 
@@ -84,11 +86,15 @@ Result CLogController::UnInit() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (Result r = Check(true)) return r;
   initialized_ = false;
+  // The flush timer sees the stop even while it waits for this lock; the
+  // devices' Close below writes what they still buffer.
+  system_->StopFlusher();
   for (size_t i = 0; i < count_; ++i) {
     CloseEntry(entries_[i]);
     entries_[i] = nullptr;
   }
   count_ = 0;
+  UpdateLowestLevel();
   // The monitor sees the stop request even while it waits for this lock.
   system_->StopMonitor();
   system_->FreeDepth();
@@ -97,39 +103,77 @@ Result CLogController::UnInit() {
   return kOk;
 }
 
-bool CLogController::IsLogEnabled(int32_t level, const char16_t* tag) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (Check(true)) return false;
+uint32_t CLogController::Wanting(int32_t level, const char16_t* tag) const {
   LogRecord probe{};
   probe.level = level;
   probe.tag = tag;
+  uint32_t wanted = 0;
   for (size_t i = 0; i < count_; ++i) {
     const Entry* e = entries_[i];
-    if (e->enabled && (!e->filter || e->filter->Match(&probe))) return true;
+    if (e->enabled && (!e->filter || e->filter->Match(&probe))) wanted |= 1u << i;
   }
-  return false;
+  return wanted;
+}
+
+void CLogController::UpdateLowestLevel() {
+  int64_t lowest = kNoLevel;
+  if (initialized_) {
+    for (size_t i = 0; i < count_; ++i) {
+      const Entry* e = entries_[i];
+      if (!e->enabled) continue;
+      int64_t l = e->filter ? e->filter->lowest_level() : kAnyLevel;
+      if (l < lowest) lowest = l;
+    }
+  }
+  lowest_level_.store(int32_t(lowest > INT32_MAX ? INT32_MAX : lowest), std::memory_order_relaxed);
+}
+
+bool CLogController::IsLogEnabled(int32_t level, const char16_t* tag) {
+  if (level < lowest_level_.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (Check(true)) return false;
+  return Wanting(level, tag) != 0;
+}
+
+void CLogController::Dispatch(LogRecord* record, uint32_t wanted) {
+  system_->ReadClock(clock_, &record->seconds, &record->microseconds);
+  record->sequence = sequence_;
+  record->thread_id = system_->ThreadId();
+  record->process_id = process_id_;
+  record->depth = system_->GetDepth();
+  record->source = source_;
+  for (size_t i = 0; i < count_; ++i) {
+    if (wanted & (1u << i)) entries_[i]->device->Write(record);
+  }
+  ++sequence_;
 }
 
 Result CLogController::Log(int32_t level, const char16_t* tag, const char16_t* text) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (Result r = Check(true)) return r;
   LogRecord record{};
-  system_->ReadClock(clock_, &record.seconds, &record.microseconds);
-  record.sequence = sequence_;
   record.level = level;
   record.tag = tag ? tag : u"";
   record.text = text ? text : u"";
-  record.thread_id = system_->ThreadId();
-  record.process_id = process_id_;
-  record.depth = system_->GetDepth();
-  record.source = source_;
-  for (size_t i = 0; i < count_; ++i) {
-    Entry* e = entries_[i];
-    if (!e->enabled) continue;
-    if (e->filter && !e->filter->Match(&record)) continue;
-    e->device->Write(&record);
-  }
-  ++sequence_;
+  // Filters read only the level and the tag, so the probe decides as the
+  // record itself would.
+  Dispatch(&record, Wanting(level, record.tag));
+  return kOk;
+}
+
+Result CLogController::LogIfWanted(int32_t level, const char16_t* tag, TextSource text,
+                                   void* context) {
+  if (level < lowest_level_.load(std::memory_order_relaxed)) return kOk;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (Result r = Check(true)) return r;
+  uint32_t wanted = Wanting(level, tag);
+  if (!wanted) return kOk;
+  LogRecord record{};
+  record.level = level;
+  record.tag = tag ? tag : u"";
+  const char16_t* made = text(context);
+  record.text = made ? made : u"";
+  Dispatch(&record, wanted);
   return kOk;
 }
 
@@ -191,6 +235,7 @@ Result CLogController::AddCustomOutputDevice(const char16_t* name, ILogOutputDev
   ReadOverride(*entry, override_text);
   ApplyOverride(entry, override_text);
   entries_[count_++] = entry;
+  UpdateLowestLevel();
   return kOk;
 }
 
@@ -233,6 +278,7 @@ void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text) 
     delete entry->filter;
     entry->filter = ParseFilter(filter, Units(filter));
   }
+  UpdateLowestLevel();
 }
 
 Result CLogController::RemoveOutputDevice(const char16_t* name) {
@@ -253,6 +299,7 @@ Result CLogController::RemoveOutputDevice(const char16_t* name) {
   }
   for (size_t i = kept; i < count_; ++i) entries_[i] = nullptr;
   count_ = kept;
+  UpdateLowestLevel();
   return removed ? kOk : kNoSuchDevice;
 }
 
@@ -324,6 +371,19 @@ Result CLogController::OnConfigFileChange(IStopSignal* stop) {
   std::lock_guard<std::recursive_mutex> hold(lock_, std::adopt_lock);
   if (stop->WaitStopped(0)) return kDestroying;
   return ReapplyChanged();
+}
+
+Result CLogController::FlushFromTimer(IStopSignal* stop) {
+  while (!lock_.try_lock()) {
+    if (stop->WaitStopped(5)) return kDestroying;
+  }
+  std::lock_guard<std::recursive_mutex> hold(lock_, std::adopt_lock);
+  if (stop->WaitStopped(0)) return kDestroying;
+  if (Result r = Check(true)) return r;
+  for (size_t i = 0; i < count_; ++i) {
+    if (entries_[i]->enabled) entries_[i]->device->Flush();
+  }
+  return kOk;
 }
 
 size_t CLogController::device_count() {

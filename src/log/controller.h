@@ -9,6 +9,7 @@
 // nothing throws. Device results are not examined.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -78,11 +79,27 @@ class CLogController : public ILogController {
   // Starts the monitor once; a second call while it runs starts no other.
   Result MonitorConfigChange() override;
 
+  // Where LogIfWanted gets the text from: called at most once, under the
+  // lock, only when some device wants the record.
+  using TextSource = const char16_t* (*)(void* context);
+  // IsLogEnabled and Log in one holding of the lock: the text is made (by
+  // `text`) and logged only when a device wants (level, tag); otherwise
+  // nothing happens and the sequence does not advance, as when a caller
+  // asks IsLogEnabled first (and kOk is answered, also before Init).
+  // LogFormat's path.
+  Result LogIfWanted(int32_t level, const char16_t* tag, TextSource text, void* context);
+
   // Re-applies every override whose registry text changed.
   Result OnConfigFileChange();
   // The monitor thread's form: waits for the lock only while no stop is
   // requested, and gives up (touching nothing) once one is.
   Result OnConfigFileChange(IStopSignal* stop);
+
+  // Flushes every enabled device: run by the system's flush timer, which
+  // the file device arms when its buffer starts to fill, so that buffered
+  // lines reach the file within about a second. Gives up, touching
+  // nothing, once `stop` is signalled.
+  Result FlushFromTimer(IStopSignal* stop);
 
   // For tests and the viewer tools.
   size_t device_count();
@@ -105,12 +122,23 @@ class CLogController : public ILogController {
   void ApplyOverride(Entry* entry, const char16_t* override_text);
   void CloseEntry(Entry* entry);
   Result ReapplyChanged();
+  // After any change of the entries, their enabled flags or filters.
+  void UpdateLowestLevel();
+  // Offers the record to the entries whose bit is set in `wanted`.
+  void Dispatch(LogRecord* record, uint32_t wanted);
+  // Bits of the enabled entries whose filter accepts (level, tag).
+  uint32_t Wanting(int32_t level, const char16_t* tag) const;
 
   bool constructed_ = false;
   bool destroying_ = false;
   bool initialized_ = false;
   ILogSystem* system_;
   std::recursive_mutex lock_;
+  // The lowest level any enabled device could accept (INT32_MAX when none
+  // may), read without the lock: a statement below it is turned away with
+  // one relaxed read. Written under the lock; a reader that races a change
+  // acts as if it came just before or after it.
+  std::atomic<int32_t> lowest_level_{INT32_MAX};
   Entry* entries_[kMaxDevices] = {};
   size_t count_ = 0;
   char16_t key_path_[kKeyPathCapacity] = {};

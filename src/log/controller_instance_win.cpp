@@ -28,18 +28,35 @@ CLogController* GetLogController() {
   return &g_controller;
 }
 
-void LogFormat(int32_t level, const wchar_t* tag, const wchar_t* format, ...) {
-  CLogController* controller = GetLogController();
-  if (!controller->IsLogEnabled(level, AsU16(tag))) return;
+namespace {
+
+struct Formatting {
+  const wchar_t* format;
+  va_list* args;
   wchar_t buffer[2048];
+};
+
+// Runs under the controller's lock, only when a device wants the record.
+const char16_t* Format(void* context) {
+  auto* f = static_cast<Formatting*>(context);
+  // The system library's form: %s takes a wide text.
+  int n = _vsnwprintf(f->buffer, 2047, f->format, *f->args);
+  if (n < 0 || n > 2047) n = 2047;
+  f->buffer[n] = 0;
+  return AsU16(f->buffer);
+}
+
+}  // namespace
+
+void LogFormat(int32_t level, const wchar_t* tag, const wchar_t* format, ...) {
   va_list args;
   va_start(args, format);
-  // The system library's form: %s takes a wide text.
-  int n = _vsnwprintf(buffer, 2047, format, args);
+  Formatting f;  // the buffer is written only when it is used
+  f.format = format;
+  f.args = &args;
+  // IsLogEnabled, the formatting and Log under one holding of the lock.
+  GetLogController()->LogIfWanted(level, AsU16(tag), Format, &f);
   va_end(args);
-  if (n < 0 || n > 2047) n = 2047;
-  buffer[n] = 0;
-  controller->Log(level, AsU16(tag), AsU16(buffer));
 }
 
 }  // namespace pvx::log

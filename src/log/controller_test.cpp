@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,11 +272,173 @@ TEST_F(Controller, ReapplyWaitingForTheLockGivesUpOnStop) {
 TEST_F(Controller, FileDeviceThroughTheController) {
   c.Init(u"davozuvadezo");
   c.AddOutputDevice(u"setuplog", kDeviceFile, u"enable:true path:'%TEMP%\\setup.log'");
+  EXPECT_EQ(sys.attached, &c);
   c.Log(37, u"setup;", u"log system inited.");
-  EXPECT_TRUE(sys.files[u"C:\\temp\\setup.log"]->bytes.size() == 0) << "buffered";
+  auto& file = *sys.files[u"C:\\temp\\setup.log"];
+  EXPECT_TRUE(file.bytes.size() == 0) << "buffered";
+  EXPECT_EQ(sys.flush_requests, 1) << "the mark started the buffer";
+  c.Log(5, u"setup;", u"second");
+  EXPECT_EQ(sys.flush_requests, 1) << "no request while the buffer fills";
+  // The timer's flush writes the buffer; the next line asks again.
+  Stop stop;
+  EXPECT_EQ(c.FlushFromTimer(&stop), kOk);
+  EXPECT_EQ(file.writes, 1);
+  EXPECT_EQ(FileText(file).substr(FileText(file).size() - 7), u"second\n");
+  c.Log(6, u"setup;", u"third");
+  EXPECT_EQ(sys.flush_requests, 2);
+  stop.requested = true;
+  EXPECT_EQ(c.FlushFromTimer(&stop), kDestroying);
+  EXPECT_EQ(file.writes, 1) << "a stopped timer touches nothing";
   c.UnInit();
-  EXPECT_EQ(FileText(*sys.files[u"C:\\temp\\setup.log"]),
-            u"2014-07-11 15:04:05.000005 37 [1a2b:10] {setup;} log system inited.\n");
+  EXPECT_EQ(sys.flusher_stops, 1);
+  EXPECT_EQ(file.writes, 2);
+  EXPECT_EQ(FileText(file),
+            u"2014-07-11 15:04:05.000005 37 [1a2b:10] {setup;} log system inited.\n"
+            u"2014-07-11 15:04:05.000005 05 [1a2b:10] {setup;} second\n"
+            u"2014-07-11 15:04:05.000005 06 [1a2b:10] {setup;} third\n");
+}
+
+}  // namespace
+}  // namespace pvx::log
+
+namespace pvx::log {
+namespace {
+
+// What IsLogEnabled has always answered: some enabled device whose filter
+// (parsed from the same expression) accepts the probe.
+bool Reference(const std::vector<std::pair<bool, std::u16string>>& devices, int32_t level,
+               const char16_t* tag) {
+  LogRecord probe{};
+  probe.level = level;
+  probe.tag = tag;
+  for (const auto& [enabled, expression] : devices) {
+    if (!enabled) continue;
+    std::unique_ptr<CLogFilter> f(ParseFilter(expression.c_str(), expression.size()));
+    if (!f || f->Match(&probe)) return true;
+  }
+  return false;
+}
+
+const int32_t kLevels[] = {INT32_MIN,     -7,       -1, 0, 1, 2, 3, 5, 10, 11, 12, 99,
+                           INT32_MAX - 1, INT32_MAX};
+const char16_t* const kTags[] = {u"", u"setup;", u"x;setup", u"other", u"a;b"};
+
+TEST_F(Controller, TheLevelBoundBeforeTheLockAcceptsExactlyWhatTheFiltersAccept) {
+  const std::u16string expressions[] = {u"",
+                                        u"level>10",
+                                        u"level<3",
+                                        u"level=5",
+                                        u"level>2147483647",
+                                        u"level<-2147483648",
+                                        u"level>10 && tag=setup",
+                                        u"level>10 || tag=other",
+                                        u"level<3 || level>11",
+                                        u"!(level>3)",
+                                        u"!()",
+                                        u"!(tag=setup) && level=12",
+                                        u"(level>1 && level<5) || level=99",
+                                        u"foo=1"};
+  c.Init(u"");
+  c.AddCustomOutputDevice(u"a", new Probe(&calls), u"");
+  c.AddCustomOutputDevice(u"b", new Probe(&calls), u"");
+  std::vector<std::pair<bool, std::u16string>> devices = {{false, u""}, {false, u""}};
+  auto check = [&](const std::string& when) {
+    for (int32_t level : kLevels) {
+      for (const char16_t* tag : kTags) {
+        ASSERT_EQ(c.IsLogEnabled(level, tag), Reference(devices, level, tag))
+            << when << " level " << level << " tag " << Probe::Narrow(tag);
+      }
+    }
+  };
+  check("nothing enabled");
+  // Overrides change the first device's filter and both devices' enabled
+  // flags, one after the other; the bound follows every change.
+  for (const std::u16string& x : expressions) {
+    for (const std::u16string& y : {std::u16string(u"level>50"), std::u16string(u"tag=a")}) {
+      for (int on = 0; on < 4; ++on) {
+        devices[0] = {(on & 1) != 0, x};
+        devices[1] = {(on & 2) != 0, y};
+        c.ConfigOutputDevice(
+            u"a",
+            (std::u16string(on & 1 ? u"enable:1" : u"enable:0") + u" filter:'" + x + u"'").c_str());
+        c.ConfigOutputDevice(
+            u"b",
+            (std::u16string(on & 2 ? u"enable:1" : u"enable:0") + u" filter:'" + y + u"'").c_str());
+        check(Probe::Narrow(x.c_str()) + " / " + Probe::Narrow(y.c_str()) + " " +
+              std::to_string(on));
+      }
+    }
+  }
+  c.RemoveOutputDevice(nullptr);
+  devices.clear();
+  check("removed");
+  c.UnInit();
+  EXPECT_FALSE(c.IsLogEnabled(INT32_MAX, u""));
+}
+
+TEST_F(Controller, LogIfWantedMakesTheTextOnlyForAWantedRecord) {
+  c.Init(u"");
+  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1 filter:level>3");
+  int made = 0;
+  auto source = [](void* context) -> const char16_t* {
+    ++*static_cast<int*>(context);
+    return u"made";
+  };
+  EXPECT_EQ(c.LogIfWanted(2, u"", source, &made), kOk);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(c.next_sequence(), 1u) << "no record, as when IsLogEnabled says no";
+  c.LogIfWanted(4, u"", source, &made);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(calls.back(), "write 1 made d0 ");
+  c.UnInit();
+  c.LogIfWanted(4, u"", source, &made);
+  EXPECT_EQ(made, 1) << "nothing is wanted once uninitialised";
+}
+
+// Keeps the level of every record written to it.
+class Levels : public CLogOutputDeviceBase {
+ public:
+  explicit Levels(std::vector<int32_t>* seen) : seen_(seen) {}
+  Result Open(const ILogOption*) override { return 0; }
+  Result Close() override { return 0; }
+  Result Write(const LogRecord* r) override {
+    seen_->push_back(r->level);
+    return 0;
+  }
+  Result Flush() override { return 0; }
+  Result Reconfigure(const ILogOption*) override { return 0; }
+
+ private:
+  std::vector<int32_t>* seen_;
+};
+
+TEST_F(Controller, RecordsWhileAnotherThreadChangesTheFilter) {
+  c.Init(u"");
+  std::vector<int32_t> seen;
+  c.AddCustomOutputDevice(u"d", new Levels(&seen), u"enable:1 filter:level>10");
+  std::atomic<bool> stop{false};
+  std::atomic<int> changes{0};
+  std::thread changer([&] {
+    for (int i = 0; !stop; ++i, ++changes) {
+      c.ConfigOutputDevice(u"d", i % 2 ? u"filter:level>10" : u"filter:level<3");
+      // Room for statements under either filter.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  auto source = [](void*) -> const char16_t* { return u"t"; };
+  for (int i = 0; i < 20000 || changes < 200; ++i) c.LogIfWanted(i % 16, u"", source, nullptr);
+  stop = true;
+  changer.join();
+  // Each record was decided by one of the two filters, never by neither.
+  bool low = false, high = false;
+  for (int32_t level : seen) {
+    EXPECT_TRUE(level < 3 || level > 10) << level;
+    low |= level < 3;
+    high |= level > 10;
+  }
+  EXPECT_TRUE(low && high) << "both filters were in force at times";
+  EXPECT_EQ(c.next_sequence() - 1, seen.size()) << "the sequence advances only for wanted records";
+  c.UnInit();
 }
 
 }  // namespace

@@ -22,6 +22,32 @@ size_t PutNumber(uint32_t value, uint32_t base, char16_t* out) {
   return n;
 }
 
+// Copies the text, at most `room` units, in one run; returns the units.
+size_t CopyRun(char16_t* out, const char16_t* text, size_t room) {
+  if (!text) return 0;
+  size_t n = 0;
+  // Four units per test of the room; nothing beyond the terminator is read.
+  for (; n + 4 <= room; n += 4) {
+    if (!text[n]) goto done;
+    if (!text[n + 1]) {
+      n += 1;
+      goto done;
+    }
+    if (!text[n + 2]) {
+      n += 2;
+      goto done;
+    }
+    if (!text[n + 3]) {
+      n += 3;
+      goto done;
+    }
+  }
+  while (n < room && text[n]) ++n;
+done:
+  std::memcpy(out, text, n * sizeof(char16_t));
+  return n;
+}
+
 bool SameText(const char16_t* a, size_t n, const char16_t* b) {
   for (size_t i = 0; i < n; ++i) {
     if (b[i] != a[i] || b[i] == 0) return false;
@@ -109,18 +135,27 @@ const char16_t* LineBuilder::Build(const LogRecord& record, size_t* length) {
   l[28] = char16_t(u'0' + level % 10);
   l[29] = u' ';
   l[30] = u'[';
-  size_t n = 31;
-  n += PutNumber(record.process_id, 16, l + n);
-  l[n++] = u':';
-  n += PutNumber(record.thread_id, 16, l + n);
-  l[n++] = u']';
-  l[n++] = u' ';
-  l[n++] = u'{';
+  // "pid:tid] {" is the same for every record of a thread: kept between
+  // records like the date.
+  if (!ids_valid_ || record.process_id != ids_pid_ || record.thread_id != ids_tid_) {
+    size_t k = PutNumber(record.process_id, 16, ids_);
+    ids_[k++] = u':';
+    k += PutNumber(record.thread_id, 16, ids_ + k);
+    ids_[k++] = u']';
+    ids_[k++] = u' ';
+    ids_[k++] = u'{';
+    ids_length_ = k;
+    ids_pid_ = record.process_id;
+    ids_tid_ = record.thread_id;
+    ids_valid_ = true;
+  }
+  std::memcpy(l + 31, ids_, ids_length_ * sizeof(char16_t));
+  size_t n = 31 + ids_length_;
   // The tag leaves room for "} " and the line feed.
-  for (const char16_t* t = record.tag; t && *t && n < kTextEnd - 2; ++t) l[n++] = *t;
+  n += CopyRun(l + n, record.tag, kTextEnd - 2 - n);
   l[n++] = u'}';
   l[n++] = u' ';
-  for (const char16_t* t = record.text; t && *t && n < kTextEnd; ++t) l[n++] = *t;
+  n += CopyRun(l + n, record.text, kTextEnd - n);
   if (l[n - 1] != u'\n') l[n++] = u'\n';
   *length = n;
   return line_;
@@ -204,6 +239,9 @@ void CLOD_File::Buffered(const uint8_t* bytes, uint32_t n) {
     WriteNow(bytes, n);
     return;
   }
+  // The first bytes of a fresh buffer arm the flush timer: lines must not
+  // wait in memory for a buffer that may never fill.
+  if (buffered_ == 0) system_->RequestFlush();
   std::memcpy(buffers_[current_].get() + buffered_, bytes, n);
   buffered_ += n;
 }

@@ -62,11 +62,17 @@ class LineBuilder {
  private:
   char16_t line_[kLineCapacity] = {};
   int64_t line_time_ = -1;
+  char16_t ids_[24] = {};  // "pid:tid] {" of the last record
+  size_t ids_length_ = 0;
+  uint32_t ids_pid_ = 0, ids_tid_ = 0;
+  bool ids_valid_ = false;
   uint32_t date_formats_ = 0;
 };
 
 // Appends lines to a UTF-16LE file through a write buffer (1000000 bytes
-// unless "buffer_size" says otherwise). In "async" mode the file is written
+// unless "buffer_size" says otherwise); a buffer that starts to fill asks
+// the system for a flush within a second, so that lines are not kept in
+// memory for a buffer that may never fill. In "async" mode the file is written
 // with overlapped writes from two buffers: a buffer is refilled only after
 // its previous write completed, and Flush and Close wait for every pending
 // write.

@@ -49,6 +49,21 @@ TEST(LineBuilder, FixedColumnsThenIdsTagAndText) {
       {Record(u"", 5, 1405062245, 5, u""), u"2014-07-11 15:04:05.000005 05 [1a2b:10] {} \n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Line(c.record), c.want);
+  // One builder across records: the kept ids follow a change of thread or
+  // process, and a shorter line leaves nothing of a longer one.
+  LineBuilder b;
+  auto build = [&b](const LogRecord& r) {
+    size_t n = 0;
+    const char16_t* l = b.Build(r, &n);
+    return std::u16string(l, n);
+  };
+  LogRecord r = Record(u"first, longer");
+  build(r);
+  r.thread_id = 0xabcdef;
+  r.text = u"x";
+  EXPECT_EQ(build(r), u"2014-07-11 15:04:05.000005 05 [1a2b:abcdef] {setup;} x\n");
+  r.process_id = 0;
+  EXPECT_EQ(build(r), u"2014-07-11 15:04:05.000005 05 [0:abcdef] {setup;} x\n");
 }
 
 TEST(LineBuilder, CutsLongTextsAndTagsToTheLine) {

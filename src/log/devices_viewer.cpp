@@ -177,9 +177,11 @@ Result CLOD_ShareMemory::OpenSection() {
   Result result = kOk;
   section_.reset(system_->OpenSection(name_.c_str(), kRingBytes, &result));
   if (!section_) return result ? result : kNoSection;
-  section_->Lock();
+  // The header is written even when a reader keeps the mutex: readers
+  // depend on it, and the indices it resets belong to this writer.
+  bool locked = section_->Lock();
   InitRing(section_->data());
-  section_->Unlock();
+  if (locked) section_->Unlock();
   return kOk;
 }
 
@@ -197,7 +199,8 @@ Result CLOD_ShareMemory::Close() {
 
 Result CLOD_ShareMemory::Write(const LogRecord* record) {
   if (!section_) return kNoSection;
-  section_->Lock();
+  // A reader that keeps the mutex beyond the bound costs this record only.
+  if (!section_->Lock()) return kOk;
   RingWrite(section_->data(), *record);
   section_->Unlock();
   return kOk;

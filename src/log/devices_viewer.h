@@ -73,7 +73,8 @@ inline constexpr uint32_t kRingTextUnits = 119;
 void InitRing(uint8_t* ring);
 // Adds one record: the slot is filled first, then the oldest record is
 // dropped when the ring is full, then the write index is advanced. The
-// caller holds the section's mutex, which readers take too.
+// caller holds the section's mutex, which readers take too; a writer that
+// cannot get it within a short bound drops the record instead.
 void RingWrite(uint8_t* ring, const LogRecord& record);
 
 class CLOD_ShareMemory final : public CLogOutputDeviceBase {

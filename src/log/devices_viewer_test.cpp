@@ -225,6 +225,13 @@ TEST(Ring, TextIsCutTo119UnitsAndFailuresAreReported) {
   ASSERT_TRUE(viewer::ReadRing(mem.data(), mem.size(), &entries));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].text, text.substr(0, 119));
+  // A reader that keeps the mutex beyond the bound costs the record only.
+  sys.section_busy = true;
+  EXPECT_EQ(ring.Write(&r), kOk);
+  sys.section_busy = false;
+  ring.Write(&r);
+  ASSERT_TRUE(viewer::ReadRing(mem.data(), mem.size(), &entries));
+  EXPECT_EQ(entries.size(), 2u);
   // A new name opens the new section with its header written.
   CLogOption other(u"nameprefix:other_");
   ring.Reconfigure(&other);

@@ -61,14 +61,20 @@ class FakePipe final : public ILogPipe {
 
 class FakeSection final : public ILogSection {
  public:
-  FakeSection(std::vector<uint8_t>* bytes, int* locks) : bytes_(bytes), locks_(locks) {}
+  FakeSection(std::vector<uint8_t>* bytes, int* locks, const bool* busy)
+      : bytes_(bytes), locks_(locks), busy_(busy) {}
   uint8_t* data() override { return bytes_->data(); }
-  void Lock() override { ++*locks_; }
+  bool Lock() override {
+    if (*busy_) return false;
+    ++*locks_;
+    return true;
+  }
   void Unlock() override {}
 
  private:
   std::vector<uint8_t>* bytes_;
   int* locks_;
+  const bool* busy_;
 };
 
 }  // namespace
@@ -121,7 +127,7 @@ ILogSection* FakeSystem::OpenSection(const char16_t* name, uint32_t size, Result
   }
   auto& bytes = sections[name];
   if (bytes.size() < size) bytes.resize(size, 0xCC);
-  return new FakeSection(&bytes, &section_locks);
+  return new FakeSection(&bytes, &section_locks, &section_busy);
 }
 
 bool FakeSystem::OpenConfigKey(const char16_t* path, uint32_t* error) {

@@ -46,6 +46,10 @@ class FakeSystem : public ILogSystem {
   bool monitor_running = false;
   uint32_t depth = 0;
   int section_locks = 0;
+  bool section_busy = false;  // another process keeps the ring's mutex
+  int flush_requests = 0;
+  CLogController* attached = nullptr;
+  int flusher_stops = 0;
 
   // Stores a text value as the registry would (UTF-16LE with its zero).
   void SetValue(const std::u16string& name, const std::u16string& text);
@@ -82,6 +86,9 @@ class FakeSystem : public ILogSystem {
   }
   void StopMonitor() override { monitor_running = false; }
   bool MonitorRunning() override { return monitor_running; }
+  void AttachController(CLogController* c) override { attached = c; }
+  void RequestFlush() override { ++flush_requests; }
+  void StopFlusher() override { ++flusher_stops; }
 };
 
 // The file's text after its byte-order mark (which must be there).

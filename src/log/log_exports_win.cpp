@@ -10,9 +10,16 @@ namespace pvx::log {
 
 void InitLog(frame::Call& call) {
   std::wstring path = call.Pop(frame::kTextCapacity);
-  // A quote in the path ends the option value, as the option rules say.
+  // The value is quoted with the quote the path does not hold, so that the
+  // path stays whole: a single quote (which folder names may hold) takes
+  // double quotes, which no Windows path holds. Other paths keep the
+  // single quotes.
+  const wchar_t* format = L"enable:true path:'%s'";
+  if (path.find(L'\'') != std::wstring::npos && path.find(L'"') == std::wstring::npos) {
+    format = L"enable:true path:\"%s\"";
+  }
   wchar_t options[292];
-  _snwprintf(options, 291, L"enable:true path:'%s'", path.c_str());
+  _snwprintf(options, 291, format, path.c_str());
   options[291] = 0;
   CLogController* controller = GetLogController();
   controller->Init(u"davozuvadezo");

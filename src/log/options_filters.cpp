@@ -100,6 +100,14 @@ bool CLogOption::GetBool(const char16_t* key, bool fallback) const {
   return v ? OptionValueIsTrue(v) : fallback;
 }
 
+CLevelFilter::CLevelFilter(int32_t op, int32_t value) : op_(op), value_(value) {
+  if (op < 0) {
+    lowest_level_ = value == INT32_MIN ? kNoLevel : kAnyLevel;
+  } else {
+    lowest_level_ = op > 0 ? int64_t(value) + 1 : value;
+  }
+}
+
 bool CLevelFilter::Match(const LogRecord* record) const {
   if (op_ < 0) return record->level < value_;
   if (op_ > 0) return record->level > value_;
@@ -115,13 +123,32 @@ CTagFilter::CTagFilter(const char16_t* tag, size_t n) {
 bool CTagFilter::Match(const LogRecord* record) const {
   const char16_t* item = record->tag ? record->tag : u"";
   for (;;) {
+    // The comparison stops at the item's end: a ';' in the filter's tag can
+    // never run on into the next item.
     size_t i = 0;
-    while (tag_[i] && item[i] == tag_[i]) ++i;
+    while (tag_[i] && item[i] == tag_[i] && item[i] != u';') ++i;
     if (tag_[i] == 0 && (item[i] == u';' || item[i] == 0)) return true;
     while (*item && *item != u';') ++item;
     if (*item == 0) return false;
     ++item;  // past the ';'
   }
+}
+
+namespace {
+
+// An absent operand: accepts everything for "&&", nothing for "||".
+int64_t Lowest(const CLogFilter* f, int64_t absent) { return f ? f->lowest_level() : absent; }
+
+}  // namespace
+
+CAndFilter::CAndFilter(CLogFilter* left, CLogFilter* right) : left_(left), right_(right) {
+  int64_t l = Lowest(left, kAnyLevel), r = Lowest(right, kAnyLevel);
+  lowest_level_ = l > r ? l : r;
+}
+
+COrFilter::COrFilter(CLogFilter* left, CLogFilter* right) : left_(left), right_(right) {
+  int64_t l = Lowest(left, kNoLevel), r = Lowest(right, kNoLevel);
+  lowest_level_ = l < r ? l : r;
 }
 
 CAndFilter::~CAndFilter() {

@@ -68,17 +68,28 @@ class CLogOption final : public ILogOption {
 // True when `value` is read as true by the option rules.
 bool OptionValueIsTrue(const char16_t* value);
 
+// Lowest-level bounds: kAnyLevel when a filter may accept every level,
+// kNoLevel when it accepts none.
+inline constexpr int64_t kAnyLevel = INT32_MIN;
+inline constexpr int64_t kNoLevel = INT64_MAX;
+
 // A decision on one record; filters read only its level and tag.
 class CLogFilter {
  public:
   virtual bool Match(const LogRecord* record) const = 0;
   virtual ~CLogFilter() = default;
+  // No record below this level is accepted (a bound, not always the
+  // tightest one): lets the controller turn records away before its lock.
+  int64_t lowest_level() const { return lowest_level_; }
+
+ protected:
+  int64_t lowest_level_ = kAnyLevel;
 };
 
 class CLevelFilter final : public CLogFilter {
  public:
   // op: -1 less, 0 equal, 1 greater.
-  CLevelFilter(int32_t op, int32_t value) : op_(op), value_(value) {}
+  CLevelFilter(int32_t op, int32_t value);
   bool Match(const LogRecord* record) const override;
 
  private:
@@ -86,6 +97,8 @@ class CLevelFilter final : public CLogFilter {
   int32_t value_;
 };
 
+// Accepts a record when one ';'-separated item of its tag equals the
+// filter's tag in full; a filter tag holding ';' therefore matches nothing.
 class CTagFilter final : public CLogFilter {
  public:
   static constexpr size_t kTagCapacity = 16;
@@ -100,7 +113,7 @@ class CTagFilter final : public CLogFilter {
 class CAndFilter final : public CLogFilter {
  public:
   // Takes ownership of both operands; either may be null.
-  CAndFilter(CLogFilter* left, CLogFilter* right) : left_(left), right_(right) {}
+  CAndFilter(CLogFilter* left, CLogFilter* right);
   ~CAndFilter() override;
   bool Match(const LogRecord* record) const override;
 
@@ -111,7 +124,7 @@ class CAndFilter final : public CLogFilter {
 
 class COrFilter final : public CLogFilter {
  public:
-  COrFilter(CLogFilter* left, CLogFilter* right) : left_(left), right_(right) {}
+  COrFilter(CLogFilter* left, CLogFilter* right);
   ~COrFilter() override;
   bool Match(const LogRecord* record) const override;
 
@@ -122,7 +135,10 @@ class COrFilter final : public CLogFilter {
 
 class CNotFilter final : public CLogFilter {
  public:
-  explicit CNotFilter(CLogFilter* operand) : operand_(operand) {}
+  // Bounded only when it has no operand (it then accepts nothing).
+  explicit CNotFilter(CLogFilter* operand) : operand_(operand) {
+    if (!operand) lowest_level_ = kNoLevel;
+  }
   ~CNotFilter() override;
   bool Match(const LogRecord* record) const override;
 

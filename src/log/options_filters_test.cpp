@@ -117,6 +117,10 @@ TEST(ParseFilter, DecidesRecordsAsWritten) {
       {u"foo=1 || level>1", {{2, u"", true}, {1, u"", false}}},
       {u"tag=abcdefghijklmnopq", {{0, u"abcdefghijklmnopq", false}, {0, u"abcdefghijklmno", true}}},
       {u"(tag=a || tag=b) && level<3", {{1, u"b", true}, {4, u"a", false}, {1, u"c", false}}},
+      // Items are compared whole: a ';' in the filter's tag matches no item.
+      {u"tag=a;b", {{0, u"a;b", false}, {0, u"x;a;b;", false}, {0, u"a", false}}},
+      {u"tag=;", {{0, u";", false}, {0, u";;", false}, {0, u"", false}}},
+      {u"tag=a;", {{0, u"a;", false}, {0, u"a", false}}},
   };
   for (const Case& c : cases) {
     auto f = Parse(c.expression);

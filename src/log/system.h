@@ -18,6 +18,17 @@ namespace pvx::log {
 
 class CLogController;
 
+// Nothing waits on another process without a bound: a peer that holds a
+// mutex or stops reading costs one short wait, after which the clock takes
+// a private base, the ring drops the record and the pipe write counts as
+// failed (so the pipe closes and the 10-second reconnection rule applies).
+inline constexpr uint32_t kClockMutexWaitMs = 500;
+inline constexpr uint32_t kRingMutexWaitMs = 50;
+inline constexpr uint32_t kPipeWriteWaitMs = 250;
+// Buffered file lines reach the file at most this long after the first of
+// them was buffered, even when no statement follows.
+inline constexpr uint32_t kFlushDelayMs = 1000;
+
 // An open log file.
 class ILogFile {
  public:
@@ -36,7 +47,8 @@ class ILogFile {
 class ILogPipe {
  public:
   virtual ~ILogPipe() = default;
-  // One synchronous write of the whole block; false when it failed.
+  // One write of the whole block, waiting at most kPipeWriteWaitMs for a
+  // reader to make room; false when it failed or timed out.
   virtual bool Write(const uint8_t* data, uint32_t n) = 0;
 };
 
@@ -45,7 +57,10 @@ class ILogSection {
  public:
   virtual ~ILogSection() = default;
   virtual uint8_t* data() = 0;
-  virtual void Lock() = 0;
+  // Takes the mutex, waiting at most kRingMutexWaitMs; false when another
+  // process holds it longer (or it is missing, when true is answered and
+  // nothing is taken).
+  virtual bool Lock() = 0;
   virtual void Unlock() = 0;
 };
 
@@ -96,6 +111,15 @@ class ILogSystem {
   virtual bool StartMonitor(CLogController* controller) = 0;
   virtual void StopMonitor() = 0;
   virtual bool MonitorRunning() = 0;
+
+  // The controller that RequestFlush serves (set by Init).
+  virtual void AttachController(CLogController* controller) { (void)controller; }
+  // A device's buffer has just become non-empty: within kFlushDelayMs the
+  // controller's FlushFromTimer is to run. Called once per filling of a
+  // buffer, never per statement. StopFlusher (under the controller's lock)
+  // ends that; afterwards nothing calls into the controller.
+  virtual void RequestFlush() {}
+  virtual void StopFlusher() {}
 };
 
 // Lets a waiting thread see a stop request while it waits for a lock.

@@ -93,23 +93,42 @@ class AsyncFile final : public ILogFile {
   bool pending_ = false;
 };
 
+// The pipe is opened for overlapped writes so that a viewer that stops
+// reading costs one bounded wait: the write is then cancelled and reported
+// as failed, and the device closes the pipe.
 class PipeClient final : public ILogPipe {
  public:
-  explicit PipeClient(HANDLE h) : pipe_(h) {}
+  explicit PipeClient(HANDLE h) : pipe_(h), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   bool Write(const uint8_t* data, uint32_t n) override {
+    if (!done_) return false;
+    OVERLAPPED o{};
+    o.hEvent = done_.get();
     DWORD written = 0;
-    return WriteFile(pipe_.get(), data, n, &written, nullptr) && written == n;
+    if (!WriteFile(pipe_.get(), data, n, nullptr, &o)) {
+      if (GetLastError() != ERROR_IO_PENDING) return false;
+      if (WaitForSingleObject(done_.get(), kPipeWriteWaitMs) != WAIT_OBJECT_0) {
+        CancelIoEx(pipe_.get(), &o);
+        // The bytes and `o` are ours: the cancelled write must be over
+        // before they go.
+        GetOverlappedResult(pipe_.get(), &o, &written, TRUE);
+        return false;
+      }
+    }
+    return GetOverlappedResult(pipe_.get(), &o, &written, FALSE) && written == n;
   }
 
  private:
   ScopedFile pipe_;
+  ScopedHandle done_;
 };
 
 class Section final : public ILogSection {
  public:
   uint8_t* data() override { return section.data(); }
-  void Lock() override {
-    if (section.mutex()) WaitForSingleObject(section.mutex(), INFINITE);
+  bool Lock() override {
+    if (!section.mutex()) return true;
+    DWORD r = WaitForSingleObject(section.mutex(), kRingMutexWaitMs);
+    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
   }
   void Unlock() override {
     if (section.mutex()) ReleaseMutex(section.mutex());
@@ -168,8 +187,63 @@ DWORD WINAPI MonitorThread(void* parameter) {
 }  // namespace
 
 WinLogSystem::~WinLogSystem() {
+  StopFlusher();
   StopMonitor();
   FreeDepth();
+}
+
+namespace {
+
+// True while the process is ending: its other threads are gone, so there
+// is nothing left to wait for.
+bool ProcessEnding() {
+  using Fn = BOOLEAN(WINAPI*)();
+  static Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+  return fn && fn();
+}
+
+}  // namespace
+
+void WinLogSystem::AttachController(CLogController* controller) { flush_target_ = controller; }
+
+bool WinLogSystem::WaitStopped(uint32_t ms) {
+  return WaitForSingleObject(flush_stop_.get(), ms) != WAIT_TIMEOUT;
+}
+
+void CALLBACK WinLogSystem::FlushCallback(PTP_CALLBACK_INSTANCE, void* context, PTP_TIMER) {
+  auto* self = static_cast<WinLogSystem*>(context);
+  if (self->flush_target_) self->flush_target_->FlushFromTimer(self);
+}
+
+// A one-shot thread-pool timer, armed when a buffer starts to fill. Pool
+// callbacks are waited for without waiting for a thread's end, which the
+// unload of the DLL (holding the loader lock) could not do.
+void WinLogSystem::RequestFlush() {
+  if (!flush_timer_) {
+    if (flush_failed_ || !flush_target_) return;
+    flush_stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    flush_timer_ = flush_stop_ ? CreateThreadpoolTimer(FlushCallback, this, nullptr) : nullptr;
+    if (!flush_timer_) {
+      flush_failed_ = true;
+      return;
+    }
+  }
+  // Relative, in 100-nanosecond units.
+  ULARGE_INTEGER due;
+  due.QuadPart = uint64_t(-int64_t(kFlushDelayMs) * 10000);
+  FILETIME when{due.LowPart, due.HighPart};
+  SetThreadpoolTimer(flush_timer_, &when, 0, 0);
+}
+
+void WinLogSystem::StopFlusher() {
+  if (!flush_timer_) return;
+  SetEvent(flush_stop_.get());
+  SetThreadpoolTimer(flush_timer_, nullptr, 0, 0);
+  if (!ProcessEnding()) WaitForThreadpoolTimerCallbacks(flush_timer_, TRUE);
+  CloseThreadpoolTimer(flush_timer_);
+  flush_timer_ = nullptr;
+  flush_stop_.reset();
 }
 
 int64_t WinLogSystem::WallSeconds() {
@@ -207,7 +281,7 @@ ILogFile* WinLogSystem::OpenFile(const char16_t* path, bool share_read, bool asy
 
 ILogPipe* WinLogSystem::ConnectPipe(const char16_t* full_name, uint32_t* error) {
   HANDLE h = CreateFileW(AsWide(full_name), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     *error = GetLastError();
     return nullptr;
@@ -225,7 +299,10 @@ ILogSection* WinLogSystem::OpenSection(const char16_t* name, uint32_t size, Resu
   return section.release();
 }
 
-void WinLogSystem::SetupClock(LogClockBase* base) { SetupSharedClock(&clock_section_, base); }
+void WinLogSystem::SetupClock(LogClockBase* base) {
+  SetupSharedClock(&clock_section_, base);
+  clock_reader_.Reset();
+}
 
 void WinLogSystem::ReadClock(const LogClockBase& base, int64_t* seconds, uint32_t* microseconds) {
   ClockSample now{};
@@ -239,7 +316,7 @@ void WinLogSystem::ReadClock(const LogClockBase& base, int64_t* seconds, uint32_
   } else {
     now = SampleClock();
   }
-  ReadLogClock(base, now, seconds, microseconds);
+  clock_reader_.Read(base, now, seconds, microseconds);
 }
 
 bool WinLogSystem::AllocDepth() {

@@ -16,7 +16,7 @@
 
 namespace pvx::log {
 
-class WinLogSystem final : public ILogSystem {
+class WinLogSystem final : public ILogSystem, private IStopSignal {
  public:
   WinLogSystem() = default;
   ~WinLogSystem() override;
@@ -43,9 +43,21 @@ class WinLogSystem final : public ILogSystem {
   bool StartMonitor(CLogController* controller) override;
   void StopMonitor() override;
   bool MonitorRunning() override;
+  void AttachController(CLogController* controller) override;
+  void RequestFlush() override;
+  void StopFlusher() override;
 
  private:
+  // The flush timer's view of StopFlusher.
+  bool WaitStopped(uint32_t ms) override;
+  static void CALLBACK FlushCallback(PTP_CALLBACK_INSTANCE, void* context, PTP_TIMER);
+
+  CLogController* flush_target_ = nullptr;
+  PTP_TIMER flush_timer_ = nullptr;
+  ScopedHandle flush_stop_;
+  bool flush_failed_ = false;
   SharedSection clock_section_;
+  ClockReader clock_reader_;
   DWORD depth_slot_ = TLS_OUT_OF_INDEXES;
   ScopedRegKey key_;
   std::wstring key_path_;

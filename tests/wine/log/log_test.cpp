@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -230,19 +231,26 @@ TEST(LogExports, ALongTextIsCutByThePopAndKeptWholeInTheLine) {
   CheckLine(lines[2], 1, u"after");
 }
 
-TEST(LogExports, AQuoteInThePathEndsIt) {
-  std::wstring cut = TempPath(L"pvx_log_quote");
-  DeleteFileW(TempPath(L"pvx_log_quote'd.log").c_str());
+TEST(LogExports, AQuoteInThePathKeepsItWhole) {
+  // A folder "it's here": the path must not be cut at the quote.
+  std::wstring folder = TempPath(L"pvx_it's here");
+  std::wstring cut = TempPath(L"pvx_it");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring log = folder + L"\\setup.log";
+  DeleteFileW(log.c_str());
   ClearKey();
   SetValue(L"ld_setuplog", L"buffer_size:0");
   {
     PluginHost host;
-    host.Run("InitLog", {cut + L"'d.log"});
+    host.Run("InitLog", {log});
   }
   ClearKey();
-  std::vector<std::u16string> lines = LogLines(cut);
+  EXPECT_FALSE(Exists(cut)) << "a file named after the text before the quote";
+  std::vector<std::u16string> lines = LogLines(log);
   ASSERT_EQ(lines.size(), 1u);
   CheckLine(lines[0], 37, u"log system inited.");
+  DeleteFileW(log.c_str());
+  RemoveDirectoryW(folder.c_str());
   DeleteFileW(cut.c_str());
 }
 
@@ -636,6 +644,135 @@ TEST(LogTrace, TheDllTracesWhenZvlogenvIsOdd) {
   });
   EXPECT_TRUE(seen);
   controller.UnInit();
+}
+
+// A misbehaving peer process (pvx_log_peer), in place once constructed.
+class Peer {
+ public:
+  explicit Peer(const std::wstring& arguments)
+      : ready_(CreateEventW(nullptr, TRUE, FALSE, L"pvx_log_peer_ready")),
+        child_((ResetEvent(ready_), TestDataPath(L"pvx_log_peer.exe")), arguments) {}
+  ~Peer() { CloseHandle(ready_); }
+  bool ready() const { return child_.started() && WaitForSingleObject(ready_, 10000) == 0; }
+  const ChildProcess& child() const { return child_; }
+
+ private:
+  HANDLE ready_;
+  ChildProcess child_;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The microseconds of a file line.
+unsigned LineMicroseconds(const std::u16string& line) {
+  return unsigned(std::stoul(Narrow(line.substr(20, 6))));
+}
+
+TEST(LogPeers, AClockSectionHeldOrSpoiledByAPeerGivesAPrivateBase) {
+  struct Case {
+    const wchar_t* peer;
+  } cases[] = {
+      {L"hold locker_zvlog_timing_info 30000"},  // a stuck holder of the mutex
+      {L"clock zero 30000"},                     // zero-filled, once 18 days ahead
+      {L"clock hostile 30000"},                  // overflowing frequency
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(AsU16(c.peer)));
+    Peer peer(c.peer);
+    ASSERT_TRUE(peer.ready());
+    std::wstring path = TempPath(L"pvx_clock_peer.log");
+    auto start = std::chrono::steady_clock::now();
+    {
+      WinLogSystem system;
+      CLogController controller(&system);
+      controller.Init(u"");
+      EXPECT_LT(SecondsSince(start), 3.0) << "Init waits a short bound only";
+      std::wstring options = L"enable:1 buffer_size:0 path:'" + path + L"'";
+      controller.AddOutputDevice(u"f", kDeviceFile, AsU16(options.c_str()));
+      for (int i = 0; i < 3; ++i) controller.Log(1, u"setup;", u"stamped");
+      controller.UnInit();
+    }
+    std::vector<std::u16string> lines = LogLines(path);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& l : lines) {
+      CheckLine(l, 1, u"stamped");  // a time of now, in UTC+8
+      EXPECT_LT(LineMicroseconds(l), 1000000u);
+    }
+  }
+}
+
+uint32_t RingWriteIndex() {
+  std::wstring name = L"ZVXLOG_SHAREMEMORY_V1.0_" + std::to_wstring(GetCurrentProcessId());
+  HANDLE section = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+  if (!section) return ~0u;
+  const auto* view = static_cast<const uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
+  uint32_t index = ~0u;
+  if (view) std::memcpy(&index, view + 16, 4);
+  UnmapViewOfFile(view);
+  CloseHandle(section);
+  return index;
+}
+
+TEST(LogPeers, AReaderKeepingTheRingMutexCostsThatRecordOnly) {
+  WinLogSystem system;
+  CLogController controller(&system);
+  controller.Init(u"");
+  ASSERT_EQ(controller.AddOutputDevice(u"ring", kDeviceShareMemory, u"enable:1"), kOk);
+  controller.Log(1, u"", u"before");
+  ASSERT_EQ(RingWriteIndex(), 1u);
+  {
+    std::wstring mutex =
+        L"locker_ZVXLOG_SHAREMEMORY_V1.0_" + std::to_wstring(GetCurrentProcessId());
+    Peer peer(L"hold " + mutex + L" 30000");
+    ASSERT_TRUE(peer.ready());
+    auto start = std::chrono::steady_clock::now();
+    controller.Log(1, u"", u"dropped");
+    EXPECT_LT(SecondsSince(start), 1.0) << "the write waits a short bound only";
+    EXPECT_EQ(RingWriteIndex(), 1u) << "the record is dropped";
+  }  // the peer ends: its mutex is abandoned, and taken by the next write
+  controller.Log(1, u"", u"after");
+  EXPECT_EQ(RingWriteIndex(), 2u);
+  controller.UnInit();
+}
+
+TEST(LogPeers, AViewerThatStopsReadingCostsOneShortWait) {
+  const std::wstring pipe = L"pvx_log_stalled_pipe";
+  Peer peer(L"stall " + pipe + L" 30000");
+  ASSERT_TRUE(peer.ready());
+  ASSERT_TRUE(WaitForPipe(pipe));
+  WinLogSystem system;
+  CLogController controller(&system);
+  controller.Init(u"");
+  std::wstring options = L"enable:1 name:" + pipe;
+  controller.AddOutputDevice(u"pipe", kDevicePipe, AsU16(options.c_str()));
+  std::u16string text(1000, u'p');
+  auto start = std::chrono::steady_clock::now();
+  // 200 KB: far beyond what the pipe buffers while nobody reads.
+  for (int i = 0; i < 100; ++i) controller.Log(1, u"setup;", text.c_str());
+  EXPECT_LT(SecondsSince(start), 3.0) << "one bounded wait, then the pipe is closed";
+  EXPECT_TRUE(peer.child().running()) << "the viewer was still connected and stalled";
+  controller.UnInit();
+}
+
+TEST(LogFile, BufferedLinesReachTheFileWithinAboutASecond) {
+  std::wstring path = TempPath(L"pvx_flush_timer.log");
+  WinLogSystem system;
+  CLogController controller(&system);
+  controller.Init(u"");
+  std::wstring options = L"enable:1 path:'" + path + L"'";
+  controller.AddOutputDevice(u"f", kDeviceFile, AsU16(options.c_str()));
+  for (int round = 0; round < 2; ++round) {
+    controller.Log(2, u"setup;", u"one");
+    controller.Log(3, u"setup;", u"two");
+    size_t want = 2 * size_t(round + 1);
+    EXPECT_LT(LogLines(path).size(), want) << "buffered, not written per statement";
+    EXPECT_TRUE(Within(2500, [&] { return LogLines(path).size() == want; }))
+        << "no further statement, and still in the file";
+  }
+  controller.UnInit();
+  EXPECT_EQ(LogLines(path).size(), 4u);
 }
 
 }  // namespace
