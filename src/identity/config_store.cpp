@@ -1,6 +1,7 @@
 // The identity store's load, checksum and save rules.
 #include "identity/config_store.h"
 
+#include "identity/fault_guard.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -50,12 +51,7 @@ std::string StoreChecksum(const StoreSections& sections) {
 
 bool ConfigStore::Open(const std::u16string& path) {
   path_ = path;
-  try {
-    Load();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return Guarded([this] { Load(); });
 }
 
 bool ConfigStore::Load() {

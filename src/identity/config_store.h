@@ -5,7 +5,8 @@
 // profile functions on Windows), so the rules here are OS-free.
 //
 // Error convention: results through return values; nothing throws except
-// what a StoreFiles implementation throws, which Open catches.
+// what a StoreFiles implementation throws, which Open's fault guard stops
+// (as it stops a hardware fault while loading).
 #pragma once
 
 #include <array>
@@ -73,7 +74,8 @@ class ConfigStore {
  public:
   explicit ConfigStore(StoreFiles& files) : files_(files) {}
 
-  // Sets the path and loads; false only when loading faulted.
+  // Sets the path and loads under the fault guard; false only when loading
+  // threw or faulted.
   bool Open(const std::u16string& path);
   // True when the file was read (its contents may still be discarded by
   // the checksum); false when absent, a directory or locked.

@@ -17,6 +17,7 @@
 #include "base/ansi_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
+#include "identity/fault_guard_win.h"
 #include "identity/probes.h"
 
 namespace pvx::guid {
@@ -38,7 +39,7 @@ class SystemDevice : public Device {
   }
 
  private:
-  ScopedFile handle_;
+  GuardedHandle handle_;  // closed by a guard that abandons the scan
 };
 
 class MutexHold : public StoreLockHold {
@@ -47,8 +48,10 @@ class MutexHold : public StoreLockHold {
 
  private:
   // Closing the handle is the only release: the mutex goes with its last
-  // handle, as every program sharing the store expects.
-  ScopedHandle mutex_;
+  // handle, as every program sharing the store expects. A fault while the
+  // store is held must not keep the other programs out for the rest of
+  // the process, so the guard closes it then.
+  GuardedHandle mutex_;
 };
 
 // A zero-terminated list of zero-terminated texts.
