@@ -35,6 +35,18 @@ std::vector<std::u16string> ParentDirectoryLevels(const std::u16string& path) {
   return levels;
 }
 
+std::vector<std::u16string> SplitProfileList(const char16_t* list, size_t length) {
+  std::vector<std::u16string> items;
+  size_t i = 0;
+  while (i < length && list[i] != 0) {
+    size_t start = i;
+    while (i < length && list[i] != 0) ++i;
+    items.emplace_back(list + start, i - start);
+    ++i;
+  }
+  return items;
+}
+
 std::string StoreChecksum(const StoreSections& sections) {
   std::string all;
   for (const auto& [section, entries] : sections) {

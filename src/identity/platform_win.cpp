@@ -54,19 +54,6 @@ class MutexHold : public StoreLockHold {
   GuardedHandle mutex_;
 };
 
-// A zero-terminated list of zero-terminated texts.
-std::vector<std::u16string> SplitZeroList(const wchar_t* list, size_t capacity) {
-  std::vector<std::u16string> items;
-  size_t i = 0;
-  while (i < capacity && list[i] != 0) {
-    size_t start = i;
-    while (i < capacity && list[i] != 0) ++i;
-    items.push_back(ToU16(std::wstring_view(list + start, i - start)));
-    ++i;
-  }
-  return items;
-}
-
 }  // namespace
 
 bool SystemCpu::Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
@@ -248,15 +235,19 @@ std::unique_ptr<StoreLockHold> SystemStoreFiles::Lock(const std::u16string& path
 std::vector<std::pair<std::string, std::vector<std::string>>> SystemStoreFiles::ReadRaw(
     const std::u16string& path) {
   std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-  wchar_t names[260] = {};
-  DWORD n = ::GetPrivateProfileSectionNamesW(names, 260, W(path));
-  for (const std::u16string& name : SplitZeroList(names, n + 1 < 260 ? n + 1 : 260)) {
-    std::vector<wchar_t> entries(4096, L'\0');
-    DWORD m = ::GetPrivateProfileSectionW(W(name), entries.data(), 4096, W(path));
+  std::vector<std::u16string> names = ReadProfileList(
+      [&](char16_t* buffer, uint32_t size) {
+        return uint32_t(::GetPrivateProfileSectionNamesW(AsWide(buffer), size, W(path)));
+      },
+      260);
+  for (const std::u16string& name : names) {
+    std::vector<std::u16string> entries = ReadProfileList(
+        [&](char16_t* buffer, uint32_t size) {
+          return uint32_t(::GetPrivateProfileSectionW(W(name), AsWide(buffer), size, W(path)));
+        },
+        4096);
     std::vector<std::string> lines;
-    for (const std::u16string& entry : SplitZeroList(entries.data(), m + 1 < 4096 ? m + 1 : 4096)) {
-      lines.push_back(U16ToAnsi(entry));
-    }
+    for (const std::u16string& entry : entries) lines.push_back(U16ToAnsi(entry));
     sections.emplace_back(U16ToAnsi(name), std::move(lines));
   }
   return sections;
@@ -278,32 +269,36 @@ bool SystemStoreFiles::MakeParentDirectories(const std::u16string& path) {
 }
 
 bool SystemStoreFiles::Replace(const std::u16string& path, const StoreSections& sections) {
-  std::u16string fresh = path + u".new";
-  PathKind fresh_kind = Kind(fresh);
-  if (fresh_kind == PathKind::kDirectory) return false;
-  if (fresh_kind == PathKind::kFile && !::DeleteFileW(W(fresh))) return false;
-  bool wrote = false;
-  for (const auto& [section, entries] : sections) {
-    std::u16string s = AnsiToU16(section);
-    for (const auto& [key, value] : entries) {
-      if (!::WritePrivateProfileStringW(W(s), W(AnsiToU16(key)), W(AnsiToU16(value)), W(fresh))) {
-        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(fresh));
-        ::DeleteFileW(W(fresh));
-        return false;
-      }
-      wrote = true;
-    }
-  }
-  if (!wrote) {
+  bool empty = true;
+  for (const auto& section : sections) empty = empty && section.second.empty();
+  if (empty) {
     // An empty store is no file at all, as it has always been.
     return Kind(path) != PathKind::kFile || ::DeleteFileW(W(path));
   }
-  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(fresh));  // flush to disk
-  if (!::MoveFileExW(W(fresh), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(W(fresh));
-    return false;
+  size_t cut = path.find_last_of(u"\\/");
+  std::u16string folder = cut == std::u16string::npos ? u"." : path.substr(0, cut);
+  // A name of its own in the store's folder (so that the move stays on one
+  // volume): whatever an earlier run or another program left there is
+  // passed over, since the name must not exist yet.
+  wchar_t fresh[MAX_PATH + 16] = {};
+  if (!::GetTempFileNameW(W(folder), L"cdb", 0, fresh)) return false;
+  bool ok = true;
+  for (const auto& [section, entries] : sections) {
+    std::u16string s = AnsiToU16(section);
+    for (const auto& [key, value] : entries) {
+      ok = ok && ::WritePrivateProfileStringW(W(s), W(AnsiToU16(key)), W(AnsiToU16(value)), fresh);
+    }
   }
-  return true;
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, fresh);  // out of the profile cache
+  if (ok) {
+    // On the disk before it takes the store's name: a crash then leaves
+    // the old file or the whole new one.
+    ScopedFile file(::CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ok = file && ::FlushFileBuffers(file.get());
+  }
+  ok = ok && ::MoveFileExW(fresh, W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) ::DeleteFileW(fresh);
+  return ok;
 }
 
 bool SystemProbes::ProcessorSerial(std::string* out) { return guid::ProcessorSerial(cpu_, out); }
