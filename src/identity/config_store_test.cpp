@@ -129,6 +129,29 @@ TEST(ConfigStoreTest, WriteListReplacesTheSectionWithLetteredKeys) {
   EXPECT_TRUE(store.dirty());
 }
 
+TEST(ConfigStoreTest, WritingWhatIsThereLeavesTheStoreClean) {
+  StoreSections good = {{"config3", {{"a", k32a}, {"b", k32b}}}, {"config4", {{"config11", k32c}}}};
+  MemoryFiles files;
+  files.raw = {{"config3", {"a=" + k32a, "b=" + k32b}},
+               {"config4", {"config11=" + k32c, "config15=" + StoreChecksum(good)}}};
+  ConfigStore store(files);
+  store.Open(u"C:\\conf.db");
+  store.Write("config4", "config11", k32c);
+  store.WriteList("config3", {k32a, k32b});
+  EXPECT_FALSE(store.dirty());
+  EXPECT_TRUE(store.Save());
+  EXPECT_TRUE(files.replaced.empty());
+
+  ConfigStore changed(files);
+  changed.Open(u"C:\\conf.db");
+  changed.WriteList("config3", {k32a});
+  EXPECT_TRUE(changed.dirty());
+  ConfigStore emptied(files);
+  emptied.Open(u"C:\\conf.db");
+  emptied.Write("config4", "config11", "");
+  EXPECT_TRUE(emptied.dirty());
+}
+
 TEST(ConfigStoreTest, SaveWritesWhenDirtyOrMissingAndOtherwiseLeavesTheFile) {
   MemoryFiles files;
   ConfigStore clean(files);

@@ -17,6 +17,7 @@
 #include "base/ansi_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
+#include "identity/fault_guard.h"
 #include "identity/fault_guard_win.h"
 #include "identity/probes.h"
 
@@ -57,14 +58,14 @@ class MutexHold : public StoreLockHold {
 }  // namespace
 
 bool SystemCpu::Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
-  // Every processor this 32-bit program runs on has CPUID.
   unsigned a = 0, b = 0, c = 0, d = 0;
-  __cpuid_count(leaf, subleaf, a, b, c, d);
-  regs[0] = a;
-  regs[1] = b;
-  regs[2] = c;
-  regs[3] = d;
-  return true;
+  // A processor without the instruction faults: it reads as all zero.
+  bool ok = Guarded([&] { __cpuid_count(leaf, subleaf, a, b, c, d); });
+  regs[0] = ok ? a : 0;
+  regs[1] = ok ? b : 0;
+  regs[2] = ok ? c : 0;
+  regs[3] = ok ? d : 0;
+  return ok;
 }
 
 std::unique_ptr<Device> SystemDeviceIo::Open(const std::u16string& path, uint32_t access,
@@ -150,15 +151,26 @@ bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& 
   return true;
 }
 
+// The adapter queries cost as much for the size alone as for the list
+// (a few milliseconds each under Wine), so the first call already offers
+// room for a usual list; only a larger one needs the second call. The
+// outcome is the size-first protocol's: a list, or failure for any other
+// answer.
+constexpr ULONG kUsualAdapterListBytes = 16 * 1024;
+
 bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
-  ULONG size = 0;
-  if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW) return false;
+  ULONG size = kUsualAdapterListBytes;
   ScopedGlobal block(::GlobalAlloc(GPTR, size));
   if (!block) return false;
-  auto* info = static_cast<IP_ADAPTER_INFO*>(block.get());
-  if (::GetAdaptersInfo(info, &size) != ERROR_SUCCESS) return false;
+  ULONG result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+  if (result == ERROR_BUFFER_OVERFLOW) {
+    block.reset(::GlobalAlloc(GPTR, size));
+    if (!block) return false;
+    result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+  }
+  if (result != ERROR_SUCCESS) return false;
   adapters->clear();
-  for (IP_ADAPTER_INFO* a = info; a != nullptr; a = a->Next) {
+  for (IP_ADAPTER_INFO* a = static_cast<IP_ADAPTER_INFO*>(block.get()); a != nullptr; a = a->Next) {
     RawAdapter raw;
     raw.name = AnsiToU16(a->AdapterName);
     UINT length = a->AddressLength < MAX_ADAPTER_ADDRESS_LENGTH ? a->AddressLength
@@ -171,15 +183,19 @@ bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
 }
 
 bool SystemAdapters::AddressList(std::vector<RawAdapter>* adapters) {
-  ULONG size = 0;
-  if (::GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, &size) != ERROR_BUFFER_OVERFLOW) {
-    return false;
-  }
+  ULONG size = kUsualAdapterListBytes;
   std::vector<uint8_t> buffer(size);
-  auto* list = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-  if (::GetAdaptersAddresses(AF_INET, 0, nullptr, list, &size) != ERROR_SUCCESS) return false;
+  ULONG result = ::GetAdaptersAddresses(
+      AF_INET, 0, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  if (result == ERROR_BUFFER_OVERFLOW) {
+    buffer.assign(size, 0);
+    result = ::GetAdaptersAddresses(AF_INET, 0, nullptr,
+                                    reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  if (result != ERROR_SUCCESS) return false;
   adapters->clear();
-  for (IP_ADAPTER_ADDRESSES* a = list; a != nullptr; a = a->Next) {
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr;
+       a = a->Next) {
     RawAdapter raw;
     raw.name = AnsiToU16(a->AdapterName ? a->AdapterName : "");
     ULONG length = a->PhysicalAddressLength < MAX_ADAPTER_ADDRESS_LENGTH

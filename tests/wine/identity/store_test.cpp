@@ -224,8 +224,13 @@ TEST_F(StoreScenarioTest, NoDiskAndNoAdapterGiveARandomGuidThatIsKept) {
   std::string guid = Compute(cpu_only);
   EXPECT_EQ(guid, "0A1B2C3D4E5Fabcd0000000000000000");
   random_.fields.data1 = 0x11111111;
+  // The disk kind is fresh every time, so the GUID is decided again; it is
+  // the stored one, and the file is not rewritten for it.
+  Append("; a line the profile functions would not write back\r\n");
+  std::string before = Bytes();
   EXPECT_EQ(Compute(cpu_only), guid);
   EXPECT_EQ(Stored("config4", "config11"), guid);
+  EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(StoreScenarioTest, AnEmptyStoredGuidCountsAsMissing) {
