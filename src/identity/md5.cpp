@@ -148,7 +148,7 @@ constexpr uint32_t kInitial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476
 void Md5Finish(uint32_t state[4], const uint8_t* tail, size_t tail_length, uint64_t total_bytes) {
   uint8_t last[128];
   size_t size = tail_length < 56 ? 64 : 128;
-  std::memcpy(last, tail, tail_length);
+  if (tail_length != 0) std::memcpy(last, tail, tail_length);
   last[tail_length] = 0x80;
   std::memset(last + tail_length + 1, 0, size - tail_length - 1);
   uint64_t bits = total_bytes << 3;
@@ -195,7 +195,7 @@ void CMD5Checksum::Update(const uint8_t* data, uint32_t length) {
   if (index != 0) {
     uint32_t part = 64 - index;
     if (length < part) {
-      std::memcpy(buffer_ + index, data, length);
+      if (length != 0) std::memcpy(buffer_ + index, data, length);
       return;
     }
     std::memcpy(buffer_ + index, data, part);
@@ -204,7 +204,7 @@ void CMD5Checksum::Update(const uint8_t* data, uint32_t length) {
     length -= part;
   }
   Md5Blocks(state_, data, length / 64);
-  std::memcpy(buffer_, data + (length & ~63u), length % 64);
+  if (length % 64 != 0) std::memcpy(buffer_, data + (length & ~63u), length % 64);
 }
 
 void CMD5Checksum::Final() {
