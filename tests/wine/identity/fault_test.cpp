@@ -13,6 +13,7 @@
 #include "identity/config_store.h"
 #include "identity/fault_guard.h"
 #include "identity/guid_manager.h"
+#include "identity/identity_exports_win.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
 
@@ -167,6 +168,60 @@ TEST(FaultGuardTest, AFaultInTheComputationGivesTheFallbackThenALaterCallCompute
             DigestGuid("", d, ""));
   DeleteFileW(file.c_str());
   RemoveDirectoryW(dir.c_str());
+}
+
+// Probes with no facts; the disk probe faults when asked to.
+class Probes : public HardwareIdProbes {
+ public:
+  bool fault = false;
+  bool ProcessorSerial(std::string*) override { return false; }
+  bool DiskSerial(char, std::string*) override {
+    if (fault) WriteForbidden();
+    return false;
+  }
+  bool VolumeSerial(char, std::string*) override { return false; }
+  bool AdapterAddress(std::string*) override { return false; }
+  std::string ModulePath() override { return "C:\\setup.exe"; }
+};
+
+const char* FaultingMachineGuid() {
+  static GuidPublisher* publisher = new GuidPublisher;
+  return publisher->Get(
+      []() -> std::string {
+        WriteForbidden();
+        return "never";
+      },
+      [](uint32_t) {});
+}
+
+const char* FixedMachineGuid() { return "0123456789abcdef0123456789abcdef"; }
+
+TEST(FaultGuardTest, GetUserIdPushesBothTextsWhateverFaults) {
+  struct Case {
+    const char* name;
+    bool probe_fault;
+    const char* (*guid)();
+    const wchar_t* id;
+    const wchar_t* guid_text;
+  };
+  const Case kCases[] = {
+      {"no fault", false, &FixedMachineGuid, L"C_0-D_0-M_0-V_0",
+       L"0123456789abcdef0123456789abcdef"},
+      {"both fault", true, &FaultingMachineGuid, L"", L"30000000000000000000000000000001"},
+  };
+  for (const Case& c : kCases) {
+    frame::StackEntry* top = nullptr;
+    frame::Call call(nullptr, &top, 1024);
+    call.Push(std::wstring_view(L"below"));
+    call.Push(std::wstring_view(L"unused argument"));
+    Probes probes;
+    probes.fault = c.probe_fault;
+    PushUserId(call, probes, c.guid);
+    EXPECT_EQ(call.Pop(1024), c.guid_text) << c.name;
+    EXPECT_EQ(call.Pop(1024), c.id) << c.name;
+    EXPECT_EQ(call.Pop(1024), L"below") << c.name;
+    EXPECT_EQ(top, nullptr) << c.name;
+  }
 }
 
 }  // namespace
