@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "identity/device_data.h"
+#include "identity/fault_guard.h"
 #include "identity/md5.h"
 #include "identity/probes.h"
 
@@ -119,13 +120,12 @@ std::string CpuBrand(Cpu& cpu) {
 }
 
 int CpuImpl::Collect() {
-  try {
+  bool brand_ok = Guarded([&] {
     std::string brand = CpuBrand(cpu_);
     if (!brand.empty()) values_.push_back(SaltedHash(brand));
-  } catch (...) {
-    return kCpuBrandFault;
-  }
-  try {
+  });
+  if (!brand_ok) return kCpuBrandFault;
+  bool serial_ok = Guarded([&] {
     uint32_t leaf1[4] = {};
     cpu_.Cpuid(1, 0, leaf1);
     if (leaf1[3] & 0x40000) {
@@ -136,9 +136,8 @@ int CpuImpl::Collect() {
                     unsigned(leaf1[0]));
       values_.push_back(SaltedHash(raw));
     }
-  } catch (...) {
-    return kCpuSerialFault;
-  }
+  });
+  if (!serial_ok) return kCpuSerialFault;
   if (values_.size() > 1) SortUnique(&values_);
   return 0;
 }
@@ -148,7 +147,7 @@ void DiskImpl::Add(std::string serial) {
 }
 
 int DiskImpl::Collect() {
-  try {  // SMART scan
+  bool smart_ok = Guarded([&] {  // SMART scan
     for (int i = 0; i < 16; ++i) {
       auto device =
           io_.Open(u"\\\\.\\PhysicalDrive" + Number(i), kAccessReadWrite, kShareReadWrite);
@@ -168,12 +167,11 @@ int DiskImpl::Collect() {
       const uint8_t* identify = reply.data() + kSmartReplyIdentify;
       std::string serial = ReadIdentifyString(identify, 10, 19, IdentifyText::kKeepZerosTrimSpaces);
       Add(serial);
-      break;  // the scan ends with the first answer, even one without a serial
+      return;  // the scan ends with the first answer, even one without a serial
     }
-  } catch (...) {
-    return kDiskSmartFault;
-  }
-  try {  // descriptor scan
+  });
+  if (!smart_ok) return kDiskSmartFault;
+  bool descriptor_ok = Guarded([&] {  // descriptor scan
     for (int i = 0; i < 16; ++i) {
       auto device = io_.Open(u"\\\\.\\PhysicalDrive" + Number(i), kAccessNone, kShareReadWrite);
       if (!device) continue;
@@ -193,13 +191,12 @@ int DiskImpl::Collect() {
       };
       if ((!serial.empty() && alnum(serial[0])) || (serial.size() > 19 && alnum(serial[19]))) {
         Add(serial);
-        break;
+        return;
       }
     }
-  } catch (...) {
-    return kDiskDescriptorFault;
-  }
-  try {  // SCSI miniport scan
+  });
+  if (!descriptor_ok) return kDiskDescriptorFault;
+  bool scsi_ok = Guarded([&] {  // SCSI miniport scan
     for (int n = 0; n < 16; ++n) {
       auto device = io_.Open(u"\\\\.\\Scsi" + Number(n) + u":", kAccessReadWrite, kShareReadWrite);
       if (!device) continue;
@@ -220,12 +217,11 @@ int DiskImpl::Collect() {
       }
       if (found) {
         Add(serial);
-        break;
+        return;
       }
     }
-  } catch (...) {
-    return kDiskScsiFault;
-  }
+  });
+  if (!scsi_ok) return kDiskScsiFault;
   if (values_.size() > 1) SortUnique(&values_);
   return 0;
 }
@@ -244,7 +240,7 @@ bool BeginsWithPci(const std::u16string& text) {
 }
 
 int MacImpl::Collect() {
-  try {
+  bool ok = Guarded([&] {
     std::vector<Adapter> list;
     std::vector<RawAdapter> raw;
     if (adapters_.AddressList(&raw)) {
@@ -294,10 +290,8 @@ int MacImpl::Collect() {
     SortUnique(&addresses);
     for (const std::string& address : addresses) values_.push_back(SaltedHash(address));
     std::sort(values_.begin(), values_.end());
-  } catch (...) {
-    return kMacFault;
-  }
-  return 0;
+  });
+  return ok ? 0 : kMacFault;
 }
 
 }  // namespace pvx::guid

@@ -1,6 +1,7 @@
 // The identity store's load, checksum and save rules.
 #include "identity/config_store.h"
 
+#include "identity/fault_guard.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -34,6 +35,18 @@ std::vector<std::u16string> ParentDirectoryLevels(const std::u16string& path) {
   return levels;
 }
 
+std::vector<std::u16string> SplitProfileList(const char16_t* list, size_t length) {
+  std::vector<std::u16string> items;
+  size_t i = 0;
+  while (i < length && list[i] != 0) {
+    size_t start = i;
+    while (i < length && list[i] != 0) ++i;
+    items.emplace_back(list + start, i - start);
+    ++i;
+  }
+  return items;
+}
+
 std::string StoreChecksum(const StoreSections& sections) {
   std::string all;
   for (const auto& [section, entries] : sections) {
@@ -50,12 +63,7 @@ std::string StoreChecksum(const StoreSections& sections) {
 
 bool ConfigStore::Open(const std::u16string& path) {
   path_ = path;
-  try {
-    Load();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return Guarded([this] { Load(); });
 }
 
 bool ConfigStore::Load() {
@@ -102,21 +110,30 @@ std::vector<std::string> ConfigStore::ReadList(const std::string& section) const
   return values;
 }
 
+// Writing what is already there changes nothing, so it does not make the
+// store dirty: a run that confirms the stored values (a machine without
+// disk facts recomputes and writes the same GUID every time) then does
+// not rewrite the file that every program on the machine shares.
 bool ConfigStore::Write(const std::string& section, const std::string& key,
                         const std::string& value) {
-  sections_[section][key] = value;
-  dirty_ = true;
+  std::string& slot = sections_[section][key];
+  if (slot != value || value.empty()) {
+    slot = value;
+    dirty_ = true;
+  }
   return true;
 }
 
 void ConfigStore::WriteList(const std::string& section, const std::vector<std::string>& values) {
-  auto& entries = sections_[section];
-  entries.clear();
+  std::map<std::string, std::string> entries;
   char key = 'a';
   for (const std::string& value : values) {
     entries[std::string(1, key)] = value;
     key = char(key + 1);
   }
+  auto s = sections_.find(section);
+  if (s != sections_.end() && s->second == entries) return;
+  sections_[section] = std::move(entries);
   dirty_ = true;
 }
 

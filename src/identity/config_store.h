@@ -5,7 +5,8 @@
 // profile functions on Windows), so the rules here are OS-free.
 //
 // Error convention: results through return values; nothing throws except
-// what a StoreFiles implementation throws, which Open catches.
+// what a StoreFiles implementation throws, which Open's fault guard stops
+// (as it stops a hardware fault while loading).
 #pragma once
 
 #include <array>
@@ -52,10 +53,22 @@ class StoreFiles {
       const std::u16string& path) = 0;
   // Creates every missing directory level above the file.
   virtual bool MakeParentDirectories(const std::u16string& path) = 0;
-  // Writes the sections to a new file beside `path` and puts it in place
-  // in one step; the old file stays as it was when anything fails.
+  // Writes the sections to a new file of a unique name beside `path` and
+  // puts it in place in one step, so that no reader ever sees a cut file
+  // and nothing left in the folder can block it; the old file stays as it
+  // was when anything fails. No sections: the file is deleted.
   virtual bool Replace(const std::u16string& path, const StoreSections& sections) = 0;
 };
+
+// A list of zero-terminated texts read with a profile function's calling
+// pattern: `read(buffer, size)` fills the buffer and returns the units
+// written before the list's final zero, or size - 2 when the list did not
+// fit. The buffer starts at `initial` units and doubles until the list
+// fits, so that no section of another program sharing the file, and no
+// entry, is cut off (a cut list would fail the checksum and the whole
+// store would be discarded). Stops growing at 16 Mi units.
+template <class Read>
+std::vector<std::u16string> ReadProfileList(Read read, uint32_t initial);
 
 // The mutex name of a store path: a fixed prefix and the path's file name.
 std::u16string StoreLockName(const std::u16string& path);
@@ -69,11 +82,31 @@ std::vector<std::u16string> ParentDirectoryLevels(const std::u16string& path);
 // excluded); empty when there is nothing to check.
 std::string StoreChecksum(const StoreSections& sections);
 
+// The texts of a zero-terminated list of `length` units (final zero not
+// counted).
+std::vector<std::u16string> SplitProfileList(const char16_t* list, size_t length);
+
+template <class Read>
+std::vector<std::u16string> ReadProfileList(Read read, uint32_t initial) {
+  constexpr uint32_t kLargest = 1u << 24;
+  std::vector<char16_t> buffer;
+  uint32_t size = initial < 4 ? 4 : initial;
+  for (;;) {
+    buffer.assign(size, u'\0');
+    uint32_t n = read(buffer.data(), size);
+    if (n > size) n = size;
+    // size - 2 is also what an exact fit returns: a larger buffer tells.
+    if (n + 2 < size || size >= kLargest) return SplitProfileList(buffer.data(), n);
+    size *= 2;
+  }
+}
+
 class ConfigStore {
  public:
   explicit ConfigStore(StoreFiles& files) : files_(files) {}
 
-  // Sets the path and loads; false only when loading faulted.
+  // Sets the path and loads under the fault guard; false only when loading
+  // threw or faulted.
   bool Open(const std::u16string& path);
   // True when the file was read (its contents may still be discarded by
   // the checksum); false when absent, a directory or locked.

@@ -129,6 +129,29 @@ TEST(ConfigStoreTest, WriteListReplacesTheSectionWithLetteredKeys) {
   EXPECT_TRUE(store.dirty());
 }
 
+TEST(ConfigStoreTest, WritingWhatIsThereLeavesTheStoreClean) {
+  StoreSections good = {{"config3", {{"a", k32a}, {"b", k32b}}}, {"config4", {{"config11", k32c}}}};
+  MemoryFiles files;
+  files.raw = {{"config3", {"a=" + k32a, "b=" + k32b}},
+               {"config4", {"config11=" + k32c, "config15=" + StoreChecksum(good)}}};
+  ConfigStore store(files);
+  store.Open(u"C:\\conf.db");
+  store.Write("config4", "config11", k32c);
+  store.WriteList("config3", {k32a, k32b});
+  EXPECT_FALSE(store.dirty());
+  EXPECT_TRUE(store.Save());
+  EXPECT_TRUE(files.replaced.empty());
+
+  ConfigStore changed(files);
+  changed.Open(u"C:\\conf.db");
+  changed.WriteList("config3", {k32a});
+  EXPECT_TRUE(changed.dirty());
+  ConfigStore emptied(files);
+  emptied.Open(u"C:\\conf.db");
+  emptied.Write("config4", "config11", "");
+  EXPECT_TRUE(emptied.dirty());
+}
+
 TEST(ConfigStoreTest, SaveWritesWhenDirtyOrMissingAndOtherwiseLeavesTheFile) {
   MemoryFiles files;
   ConfigStore clean(files);
@@ -201,6 +224,49 @@ TEST(ConfigStoreTest, AFileThatWasLockedAtLoadIsNotOverwritten) {
   absent.lock_free = true;
   first.Write("config4", "config11", k32c);
   EXPECT_TRUE(first.Save());
+}
+
+// GetPrivateProfileSectionNamesW's contract over a given list: as much as
+// fits, each text zero-terminated and the list too, and size - 2 when cut.
+uint32_t ProfileRead(const std::vector<std::u16string>& list, char16_t* buffer, uint32_t size,
+                     std::vector<uint32_t>* sizes) {
+  sizes->push_back(size);
+  std::u16string all;
+  for (const std::u16string& text : list) all += text + u'\0';
+  if (all.size() + 1 <= size) {
+    std::copy(all.begin(), all.end(), buffer);
+    buffer[all.size()] = 0;
+    return uint32_t(all.size());
+  }
+  std::copy(all.begin(), all.begin() + (size - 2), buffer);
+  buffer[size - 2] = buffer[size - 1] = 0;
+  return size - 2;
+}
+
+TEST(ReadProfileListTest, GrowsUntilEveryTextFits) {
+  struct Case {
+    const char* name;
+    size_t count, length;
+  };
+  // 260 units hold 23 names of 10 characters (11 units each, then the final
+  // zero); the names of other programs sharing the file can be many and long.
+  const Case kCases[] = {
+      {"empty", 0, 0},          {"well inside", 3, 8},       {"one unit short", 23, 10},
+      {"exactly full", 1, 257}, {"many long names", 40, 60}, {"one huge", 1, 9000}};
+  for (const Case& c : kCases) {
+    std::vector<std::u16string> list;
+    for (size_t i = 0; i < c.count; ++i) {
+      std::u16string name(c.length, char16_t(u'a' + i % 26));
+      name[0] = char16_t(u'A' + i % 26);
+      list.push_back(name);
+    }
+    std::vector<uint32_t> sizes;
+    auto read = [&](char16_t* buffer, uint32_t size) {
+      return ProfileRead(list, buffer, size, &sizes);
+    };
+    EXPECT_EQ(ReadProfileList(read, 260), list) << c.name;
+    EXPECT_EQ(sizes.front(), 260u) << c.name;
+  }
 }
 
 TEST(StorePathTest, LockNameAndDirectoryLevels) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "identity/fault_guard.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -59,11 +60,8 @@ std::string GuidManager::Compute() {
     }
     store_.Write(kKeySection, kGuidKey, result);
   }
-  try {
-    store_.Save();
-  } catch (...) {
-    // The GUID stands even when the store could not be written.
-  }
+  // The GUID stands even when the store could not be written.
+  Guarded([this] { store_.Save(); });
   return result;
 }
 
@@ -75,17 +73,15 @@ const char* GuidPublisher::Get(const Compute& compute, const Sleep& sleep) {
     for (int i = 0; i < 10 && published_.load() == nullptr; ++i) sleep(55);
     if (const char* done = published_.load()) return done;
   }
-  try {
+  bool ok = Guarded([&] {
     std::string guid = compute();
     char* block = new char[guid.size() + 1];
     std::memcpy(block, guid.c_str(), guid.size() + 1);
     const char* expected = nullptr;
     // A thread that computed after its wait keeps the first published text.
     if (!published_.compare_exchange_strong(expected, block)) delete[] block;
-  } catch (...) {
-    return kFaultGuid;
-  }
-  return published_.load();
+  });
+  return ok ? published_.load() : kFaultGuid;
 }
 
 }  // namespace pvx::guid

@@ -3,8 +3,9 @@
 // stands; GuidPublisher computes it at most once per process and turns a
 // fault into the fixed fallback. OS-free.
 //
-// Error convention: Compute may throw (a fault of the store or of a
-// collector); GuidPublisher::Get never does.
+// Error convention: Compute may throw or fault (outside the guarded store
+// and collector stages); GuidPublisher::Get runs it under the fault guard
+// and never lets either out.
 #pragma once
 
 #include <atomic>
@@ -61,7 +62,7 @@ class GuidPublisher {
 
   // The published GUID; or, if none, computes (after waiting up to 550 ms
   // when another thread is computing) and publishes; kFaultGuid when the
-  // computation threw, leaving nothing published.
+  // computation threw or met a hardware fault, leaving nothing published.
   const char* Get(const Compute& compute, const Sleep& sleep);
 
  private:

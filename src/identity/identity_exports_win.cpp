@@ -7,6 +7,7 @@
 
 #include "base/ansi_win.h"
 #include "identity/collectors.h"
+#include "identity/fault_guard.h"
 #include "identity/guid_manager.h"
 #include "identity/hardware_id.h"
 #include "identity/platform_win.h"
@@ -36,22 +37,30 @@ const char* MachineGuid() {
   return publisher->Get(&ComputeOnThisMachine, [](uint32_t ms) { ::Sleep(ms); });
 }
 
-void GetUserId(frame::Call& call) {
+void PushUserId(frame::Call& call, HardwareIdProbes& probes, const char* (*machine_guid)()) {
   call.Pop(frame::kTextCapacity);  // taken off the stack, not used
 
-  SystemProbes probes;
   std::vector<char16_t> id(1024, u'\0');
   uint32_t id_capacity = 1024;
-  BuildHardwareId(probes, id.data(), &id_capacity);
+  // A fault while composing leaves the identifier empty; the GUID and both
+  // pushes still follow.
+  if (!Guarded([&] { BuildHardwareId(probes, id.data(), &id_capacity); })) {
+    id.assign(1024, u'\0');
+  }
   call.Push(std::u16string_view(id.data()));
 
-  auto source = [] { return std::string(MachineGuid()); };
+  auto source = [machine_guid] { return std::string(machine_guid()); };
   uint32_t capacity = 2048;
   GetMachineGuid(source, &AnsiToU16, nullptr, &capacity);
   std::vector<char16_t> guid(capacity, u'\0');
   std::u16string text;
   if (GetMachineGuid(source, &AnsiToU16, guid.data(), &capacity) == 0) text = guid.data();
   call.Push(text);
+}
+
+void GetUserId(frame::Call& call) {
+  SystemProbes probes;
+  PushUserId(call, probes, &MachineGuid);
 }
 
 }  // namespace pvx::guid

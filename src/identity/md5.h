@@ -5,6 +5,7 @@
 // Error convention: nothing here fails or throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,13 +25,19 @@ class CMD5Checksum {
   void Reset();
   void Update(const uint8_t* data, uint32_t length);
   void Final();
-  void Transform(const uint8_t block[64]);
 
   uint32_t state_[4];
   uint32_t count_[2];  // bits processed, low word first
   uint8_t buffer_[64];
   uint8_t digest_[16];
 };
+
+// The 16 digest bytes of `length` bytes at `data`, in one pass over the
+// input (full blocks straight from it).
+void Md5Digest(const void* data, size_t length, uint8_t digest[16]);
+
+// The 32 lower-case hexadecimal digits of a digest (no terminating zero).
+void Md5HexDigits(const uint8_t digest[16], char hex[32]);
 
 // The digest of the bytes of a narrow text (inner zero bytes included), as
 // narrow text: what every caller in this library wants.

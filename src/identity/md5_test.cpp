@@ -60,7 +60,10 @@ TEST(Md5Test, AgreesWithOpenSslOnRandomInputsOfManyLengths) {
     std::vector<uint8_t> bytes(n);
     for (uint8_t& b : bytes) b = uint8_t(rng());
     std::u16string got = reused.GetMD5(bytes.data(), uint32_t(n));
-    ASSERT_EQ(std::string(got.begin(), got.end()), OpenSslHex(bytes)) << "length " << n;
+    std::string expected = OpenSslHex(bytes);
+    ASSERT_EQ(std::string(got.begin(), got.end()), expected) << "length " << n;
+    ASSERT_EQ(Md5Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), n)), expected)
+        << "one pass, length " << n;
   }
 }
 

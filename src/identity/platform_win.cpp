@@ -17,6 +17,8 @@
 #include "base/ansi_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
+#include "identity/fault_guard.h"
+#include "identity/fault_guard_win.h"
 #include "identity/probes.h"
 
 namespace pvx::guid {
@@ -38,7 +40,7 @@ class SystemDevice : public Device {
   }
 
  private:
-  ScopedFile handle_;
+  GuardedHandle handle_;  // closed by a guard that abandons the scan
 };
 
 class MutexHold : public StoreLockHold {
@@ -47,34 +49,23 @@ class MutexHold : public StoreLockHold {
 
  private:
   // Closing the handle is the only release: the mutex goes with its last
-  // handle, as every program sharing the store expects.
-  ScopedHandle mutex_;
+  // handle, as every program sharing the store expects. A fault while the
+  // store is held must not keep the other programs out for the rest of
+  // the process, so the guard closes it then.
+  GuardedHandle mutex_;
 };
-
-// A zero-terminated list of zero-terminated texts.
-std::vector<std::u16string> SplitZeroList(const wchar_t* list, size_t capacity) {
-  std::vector<std::u16string> items;
-  size_t i = 0;
-  while (i < capacity && list[i] != 0) {
-    size_t start = i;
-    while (i < capacity && list[i] != 0) ++i;
-    items.push_back(ToU16(std::wstring_view(list + start, i - start)));
-    ++i;
-  }
-  return items;
-}
 
 }  // namespace
 
 bool SystemCpu::Cpuid(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
-  // Every processor this 32-bit program runs on has CPUID.
   unsigned a = 0, b = 0, c = 0, d = 0;
-  __cpuid_count(leaf, subleaf, a, b, c, d);
-  regs[0] = a;
-  regs[1] = b;
-  regs[2] = c;
-  regs[3] = d;
-  return true;
+  // A processor without the instruction faults: it reads as all zero.
+  bool ok = Guarded([&] { __cpuid_count(leaf, subleaf, a, b, c, d); });
+  regs[0] = ok ? a : 0;
+  regs[1] = ok ? b : 0;
+  regs[2] = ok ? c : 0;
+  regs[3] = ok ? d : 0;
+  return ok;
 }
 
 std::unique_ptr<Device> SystemDeviceIo::Open(const std::u16string& path, uint32_t access,
@@ -160,15 +151,26 @@ bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& 
   return true;
 }
 
+// The adapter queries cost as much for the size alone as for the list
+// (a few milliseconds each under Wine), so the first call already offers
+// room for a usual list; only a larger one needs the second call. The
+// outcome is the size-first protocol's: a list, or failure for any other
+// answer.
+constexpr ULONG kUsualAdapterListBytes = 16 * 1024;
+
 bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
-  ULONG size = 0;
-  if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW) return false;
+  ULONG size = kUsualAdapterListBytes;
   ScopedGlobal block(::GlobalAlloc(GPTR, size));
   if (!block) return false;
-  auto* info = static_cast<IP_ADAPTER_INFO*>(block.get());
-  if (::GetAdaptersInfo(info, &size) != ERROR_SUCCESS) return false;
+  ULONG result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+  if (result == ERROR_BUFFER_OVERFLOW) {
+    block.reset(::GlobalAlloc(GPTR, size));
+    if (!block) return false;
+    result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+  }
+  if (result != ERROR_SUCCESS) return false;
   adapters->clear();
-  for (IP_ADAPTER_INFO* a = info; a != nullptr; a = a->Next) {
+  for (IP_ADAPTER_INFO* a = static_cast<IP_ADAPTER_INFO*>(block.get()); a != nullptr; a = a->Next) {
     RawAdapter raw;
     raw.name = AnsiToU16(a->AdapterName);
     UINT length = a->AddressLength < MAX_ADAPTER_ADDRESS_LENGTH ? a->AddressLength
@@ -181,15 +183,19 @@ bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
 }
 
 bool SystemAdapters::AddressList(std::vector<RawAdapter>* adapters) {
-  ULONG size = 0;
-  if (::GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, &size) != ERROR_BUFFER_OVERFLOW) {
-    return false;
-  }
+  ULONG size = kUsualAdapterListBytes;
   std::vector<uint8_t> buffer(size);
-  auto* list = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-  if (::GetAdaptersAddresses(AF_INET, 0, nullptr, list, &size) != ERROR_SUCCESS) return false;
+  ULONG result = ::GetAdaptersAddresses(
+      AF_INET, 0, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  if (result == ERROR_BUFFER_OVERFLOW) {
+    buffer.assign(size, 0);
+    result = ::GetAdaptersAddresses(AF_INET, 0, nullptr,
+                                    reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  if (result != ERROR_SUCCESS) return false;
   adapters->clear();
-  for (IP_ADAPTER_ADDRESSES* a = list; a != nullptr; a = a->Next) {
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr;
+       a = a->Next) {
     RawAdapter raw;
     raw.name = AnsiToU16(a->AdapterName ? a->AdapterName : "");
     ULONG length = a->PhysicalAddressLength < MAX_ADAPTER_ADDRESS_LENGTH
@@ -245,15 +251,19 @@ std::unique_ptr<StoreLockHold> SystemStoreFiles::Lock(const std::u16string& path
 std::vector<std::pair<std::string, std::vector<std::string>>> SystemStoreFiles::ReadRaw(
     const std::u16string& path) {
   std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-  wchar_t names[260] = {};
-  DWORD n = ::GetPrivateProfileSectionNamesW(names, 260, W(path));
-  for (const std::u16string& name : SplitZeroList(names, n + 1 < 260 ? n + 1 : 260)) {
-    std::vector<wchar_t> entries(4096, L'\0');
-    DWORD m = ::GetPrivateProfileSectionW(W(name), entries.data(), 4096, W(path));
+  std::vector<std::u16string> names = ReadProfileList(
+      [&](char16_t* buffer, uint32_t size) {
+        return uint32_t(::GetPrivateProfileSectionNamesW(AsWide(buffer), size, W(path)));
+      },
+      260);
+  for (const std::u16string& name : names) {
+    std::vector<std::u16string> entries = ReadProfileList(
+        [&](char16_t* buffer, uint32_t size) {
+          return uint32_t(::GetPrivateProfileSectionW(W(name), AsWide(buffer), size, W(path)));
+        },
+        4096);
     std::vector<std::string> lines;
-    for (const std::u16string& entry : SplitZeroList(entries.data(), m + 1 < 4096 ? m + 1 : 4096)) {
-      lines.push_back(U16ToAnsi(entry));
-    }
+    for (const std::u16string& entry : entries) lines.push_back(U16ToAnsi(entry));
     sections.emplace_back(U16ToAnsi(name), std::move(lines));
   }
   return sections;
@@ -275,32 +285,36 @@ bool SystemStoreFiles::MakeParentDirectories(const std::u16string& path) {
 }
 
 bool SystemStoreFiles::Replace(const std::u16string& path, const StoreSections& sections) {
-  std::u16string fresh = path + u".new";
-  PathKind fresh_kind = Kind(fresh);
-  if (fresh_kind == PathKind::kDirectory) return false;
-  if (fresh_kind == PathKind::kFile && !::DeleteFileW(W(fresh))) return false;
-  bool wrote = false;
-  for (const auto& [section, entries] : sections) {
-    std::u16string s = AnsiToU16(section);
-    for (const auto& [key, value] : entries) {
-      if (!::WritePrivateProfileStringW(W(s), W(AnsiToU16(key)), W(AnsiToU16(value)), W(fresh))) {
-        ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(fresh));
-        ::DeleteFileW(W(fresh));
-        return false;
-      }
-      wrote = true;
-    }
-  }
-  if (!wrote) {
+  bool empty = true;
+  for (const auto& section : sections) empty = empty && section.second.empty();
+  if (empty) {
     // An empty store is no file at all, as it has always been.
     return Kind(path) != PathKind::kFile || ::DeleteFileW(W(path));
   }
-  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, W(fresh));  // flush to disk
-  if (!::MoveFileExW(W(fresh), W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(W(fresh));
-    return false;
+  size_t cut = path.find_last_of(u"\\/");
+  std::u16string folder = cut == std::u16string::npos ? u"." : path.substr(0, cut);
+  // A name of its own in the store's folder (so that the move stays on one
+  // volume): whatever an earlier run or another program left there is
+  // passed over, since the name must not exist yet.
+  wchar_t fresh[MAX_PATH + 16] = {};
+  if (!::GetTempFileNameW(W(folder), L"cdb", 0, fresh)) return false;
+  bool ok = true;
+  for (const auto& [section, entries] : sections) {
+    std::u16string s = AnsiToU16(section);
+    for (const auto& [key, value] : entries) {
+      ok = ok && ::WritePrivateProfileStringW(W(s), W(AnsiToU16(key)), W(AnsiToU16(value)), fresh);
+    }
   }
-  return true;
+  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, fresh);  // out of the profile cache
+  if (ok) {
+    // On the disk before it takes the store's name: a crash then leaves
+    // the old file or the whole new one.
+    ScopedFile file(::CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ok = file && ::FlushFileBuffers(file.get());
+  }
+  ok = ok && ::MoveFileExW(fresh, W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) ::DeleteFileW(fresh);
+  return ok;
 }
 
 bool SystemProbes::ProcessorSerial(std::string* out) { return guid::ProcessorSerial(cpu_, out); }

@@ -1,8 +1,8 @@
 // The identity store's scenarios over the real profile functions and the
 // real named mutex, with the hardware facts given exactly through the
 // collectors' seam and the store in a folder of its own.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -128,6 +128,20 @@ class StoreScenarioTest : public ::testing::Test {
     std::ofstream out(Narrow(path_), std::ios::binary | std::ios::app);
     out << text;
   }
+  // The names in the store's folder, sorted.
+  std::vector<std::wstring> FolderNames() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder_ + L"\\nested\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::wstring name = data.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   bool Exists(const std::wstring& p) const {
     return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
@@ -155,7 +169,7 @@ TEST_F(StoreScenarioTest, FirstRunWritesEveryListAndTheDigest) {
   ConfigStore reread(files_);
   reread.Open(Path());
   EXPECT_EQ(Stored("config4", "config15"), StoreChecksum(reread.sections()));
-  EXPECT_FALSE(Exists(path_ + L".new")) << "nothing is left beside the store";
+  EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"conf.db"}) << "nothing left beside it";
 }
 
 TEST_F(StoreScenarioTest, AnUnchangedSecondRunLeavesTheFileAlone) {
@@ -210,8 +224,13 @@ TEST_F(StoreScenarioTest, NoDiskAndNoAdapterGiveARandomGuidThatIsKept) {
   std::string guid = Compute(cpu_only);
   EXPECT_EQ(guid, "0A1B2C3D4E5Fabcd0000000000000000");
   random_.fields.data1 = 0x11111111;
+  // The disk kind is fresh every time, so the GUID is decided again; it is
+  // the stored one, and the file is not rewritten for it.
+  Append("; a line the profile functions would not write back\r\n");
+  std::string before = Bytes();
   EXPECT_EQ(Compute(cpu_only), guid);
   EXPECT_EQ(Stored("config4", "config11"), guid);
+  EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(StoreScenarioTest, AnEmptyStoredGuidCountsAsMissing) {
@@ -254,17 +273,56 @@ TEST_F(StoreScenarioTest, TwoCallsInOneProcessGiveOneGuidAndTouchTheFileOnce) {
   EXPECT_EQ(Bytes(), changed);
 }
 
-TEST_F(StoreScenarioTest, AFailedWriteKeepsTheOldStore) {
-  std::string guid = Compute(base_);
-  std::string before = Bytes();
-  // Something in the way of the new file beside the store.
+TEST_F(StoreScenarioTest, NothingLeftBesideTheStoreBlocksAnUpdate) {
+  Compute(base_);
+  // What an earlier version or a crashed run may have left in the folder.
   ASSERT_TRUE(CreateDirectoryW((path_ + L".new").c_str(), nullptr));
-  ConfigStore store(files_);
-  store.Open(Path());
-  store.Write("config4", "config11", std::string(32, '9'));
-  EXPECT_FALSE(store.Save());
-  EXPECT_EQ(Bytes(), before);
-  EXPECT_EQ(Stored("config4", "config11"), guid);
+  std::ofstream(Narrow(folder_ + L"\\nested\\cdb1.tmp")) << "stale";
+  std::vector<std::wstring> before = FolderNames();
+  Hardware replaced = base_;
+  replaced.disk = {V("disk 2")};
+  std::string guid = Compute(replaced);
+  EXPECT_EQ(Stored("config4", "config11"), guid) << "the update went through";
+  EXPECT_EQ(StoredList("config2").size(), 2u);
+  EXPECT_EQ(FolderNames(), before) << "no new file beside the store, the old ones untouched";
+}
+
+TEST_F(StoreScenarioTest, OtherProgramsSectionsSurviveHoweverManyAndLong) {
+  std::string guid = Compute(base_);
+  // Section names far beyond 260 units in all, and one section with more
+  // entries than 4096 units hold; each value has the 32 characters that
+  // keep it.
+  StoreSections others;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "another_program_with_a_long_section_name_" + std::to_string(i);
+    others[name]["k"] = V(name.c_str());
+  }
+  for (int i = 0; i < 150; ++i)
+    others["big"]["key" + std::to_string(i)] = V(("big " + std::to_string(i)).c_str());
+  ConfigStore current(files_);
+  current.Open(Path());
+  StoreSections all = current.sections();
+  ASSERT_FALSE(all.empty());
+  std::string path(path_.begin(), path_.end());
+  for (const auto& [section, entries] : others) {
+    for (const auto& [key, value] : entries) {
+      ASSERT_TRUE(
+          WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str()));
+    }
+  }
+  for (const auto& [section, entries] : others) all[section] = entries;
+  all["config4"]["config15"] = StoreChecksum(all);
+  Edit("config4", "config15", all["config4"]["config15"].c_str());
+
+  Hardware more = base_;
+  more.mac.push_back(V("nic 2"));  // something to write back
+  EXPECT_EQ(Compute(more), guid) << "recognised, not discarded";
+  EXPECT_EQ(StoredList("config3").size(), 2u);
+  for (const auto& [section, entries] : others) {
+    for (const auto& [key, value] : entries) {
+      EXPECT_EQ(Stored(section.c_str(), key.c_str()), value) << section << " " << key;
+    }
+  }
 }
 
 TEST_F(StoreScenarioTest, ADirectoryAtTheStorePathIsLeftAlone) {

@@ -1,0 +1,208 @@
+// The guard on Windows. Thrown errors are caught as usual. A hardware
+// fault is caught where the system hands it to the guard: on 32-bit x86
+// through an exception registration of the guard's own, as __try makes
+// one, so that handlers registered by system code inside the body come
+// first; on x86-64, which has no such list, through a vectored handler
+// that acts only while a guarded body runs on the faulting thread. Either
+// points the faulting thread at a routine that jumps back to the guard's
+// resume point (a __builtin_setjmp buffer: nothing of the runtime's
+// unwinding is involved), and the guard closes the handles the body held.
+#include <windows.h>
+
+#include "identity/fault_guard.h"
+#include "identity/fault_guard_win.h"
+
+namespace pvx::guid {
+
+#if !defined(__i386__) && !defined(__x86_64__)
+#error "the fault guard knows x86 and x86-64 only"
+#endif
+
+struct GuardFrame {
+#if defined(__i386__)
+  // The exception registration (next, handler), first so that the handler
+  // finds the frame from the registration's address.
+  void* seh_next;
+  void* seh_handler;
+#endif
+  void* resume[5];  // __builtin_setjmp's buffer
+  GuardFrame* outer;
+  GuardedHandle* owned = nullptr;
+
+  void Own(GuardedHandle* h) {
+    h->frame_ = this;
+    h->next_ = owned;
+    owned = h;
+  }
+  void Disown(GuardedHandle* h) {
+    for (GuardedHandle** p = &owned; *p != nullptr; p = &(*p)->next_) {
+      if (*p == h) {
+        *p = h->next_;
+        break;
+      }
+    }
+    h->frame_ = nullptr;
+  }
+  // A body that finished leaves what still lives to the guard around it.
+  void HandOver() {
+    while (GuardedHandle* h = owned) {
+      owned = h->next_;
+      h->frame_ = nullptr;
+      if (outer != nullptr) outer->Own(h);
+    }
+  }
+  // A body that faulted: its owners' destructors will not run. Their memory
+  // is intact (the recovery ran below it), so each is closed and emptied;
+  // one that outlives the body (on the heap) then finds nothing to close.
+  void CloseOwned() {
+    while (GuardedHandle* h = owned) {
+      owned = h->next_;
+      h->frame_ = nullptr;
+      h->Close();
+    }
+  }
+};
+
+namespace {
+
+thread_local GuardFrame* t_innermost = nullptr;
+
+bool IsHardwareFault(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_STACK_CHECK:
+    case EXCEPTION_FLT_UNDERFLOW:
+      return true;
+    default:
+      // Software exceptions (debugger, thread names, RPC, C++ runtimes)
+      // belong to whoever raised them; a stack overflow leaves no stack to
+      // recover on.
+      return false;
+  }
+}
+
+// Runs on the faulting thread's stack, below the abandoned frames, once the
+// exception dispatch has finished; the frame comes in the first argument
+// register.
+#if defined(__i386__)
+[[noreturn]] __attribute__((noinline, regparm(1))) void ResumeAtGuard(GuardFrame* frame) {
+#else
+[[noreturn]] __attribute__((noinline)) void ResumeAtGuard(GuardFrame* frame) {
+#endif
+  __builtin_longjmp(frame->resume, 1);
+}
+
+void PointAtResume(CONTEXT* c, GuardFrame* frame) {
+  // Disarmed first: a fault on the way back belongs to the guard around.
+  t_innermost = frame->outer;
+#if defined(__x86_64__)
+  c->Rsp = (c->Rsp & ~DWORD64(15)) - 8;  // as just after a call
+  c->Rcx = DWORD64(frame);
+  c->Rip = DWORD64(&ResumeAtGuard);
+#else
+  c->Esp = (c->Esp & ~DWORD(15)) - 4;
+  c->Eax = DWORD(frame);
+  c->Eip = DWORD(&ResumeAtGuard);
+#endif
+  c->EFlags &= ~DWORD(0x400);  // the direction flag, clear as every function expects
+}
+
+#if defined(__i386__)
+EXCEPTION_DISPOSITION __cdecl OnRegisteredException(EXCEPTION_RECORD* record, void* registration,
+                                                    CONTEXT* context, void*) {
+  if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
+      !IsHardwareFault(record->ExceptionCode)) {
+    return ExceptionContinueSearch;
+  }
+  PointAtResume(context, static_cast<GuardFrame*>(registration));
+  return ExceptionContinueExecution;
+}
+
+// The head of the thread's exception registration list, the first word of
+// its information block.
+void* ReadSehChain() {
+  void* head;
+  asm volatile("movl %%fs:0, %0" : "=r"(head));
+  return head;
+}
+void WriteSehChain(void* head) { asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
+#else
+LONG CALLBACK OnVectoredException(EXCEPTION_POINTERS* info) {
+  GuardFrame* frame = t_innermost;
+  if (frame == nullptr || !IsHardwareFault(info->ExceptionRecord->ExceptionCode)) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  PointAtResume(info->ContextRecord, frame);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+#endif
+
+__attribute__((noinline)) bool CallCatching(void (*body)(void*), void* context) {
+  try {
+    body(context);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+GuardedHandle::GuardedHandle(HANDLE handle) : handle_(handle) {
+  if (t_innermost != nullptr) t_innermost->Own(this);
+}
+
+GuardedHandle::~GuardedHandle() {
+  if (frame_ != nullptr) frame_->Disown(this);
+  Close();
+}
+
+void GuardedHandle::Close() {
+  if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  handle_ = nullptr;
+}
+
+bool RunGuarded(void (*body)(void*), void* context) {
+  GuardFrame frame;
+  frame.outer = t_innermost;
+#if defined(__i386__)
+  frame.seh_next = ReadSehChain();
+  frame.seh_handler = reinterpret_cast<void*>(&OnRegisteredException);
+  WriteSehChain(&frame);
+#else
+  // One handler for a thread's outermost guard; it serves the inner ones.
+  void* volatile handler =
+      frame.outer == nullptr ? ::AddVectoredExceptionHandler(1, &OnVectoredException) : nullptr;
+#endif
+  volatile bool ok = false;
+  if (__builtin_setjmp(frame.resume) == 0) {
+    t_innermost = &frame;
+    ok = CallCatching(body, context);
+    t_innermost = frame.outer;
+    frame.HandOver();
+  } else {
+    frame.CloseOwned();
+  }
+#if defined(__i386__)
+  // Also drops the registrations that system code inside a faulted body
+  // made on the abandoned stack.
+  WriteSehChain(frame.seh_next);
+#else
+  if (handler != nullptr) ::RemoveVectoredExceptionHandler(handler);
+#endif
+  return ok;
+}
+
+}  // namespace pvx::guid
