@@ -372,11 +372,21 @@ TEST_F(FolderDialogTest, NetworkShortcutsCannotBeChosen) {
           g_enable_ok.clear();
         }
         SendMessageW(d, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
-        for (int i = 0; i < 50 && answers().empty(); ++i) Sleep(20);
+        for (int i = 0; i < 150 && answers().empty(); ++i) Sleep(20);
       }
       Sleep(100);
       return answers();
     };
+    // A late answer to the start-up selection would pass for the answer
+    // to ours: let it arrive first.
+    for (int i = 0; i < 150; ++i) {
+      {
+        std::lock_guard<std::mutex> hold(g_enable_ok_lock);
+        if (!g_enable_ok.empty()) break;
+      }
+      Sleep(20);
+    }
+    Sleep(200);
     network_answers = select(inside);
     windows_answers = select(windows);
     SetWindowLongPtrW(d, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_dialog_proc));
