@@ -1,9 +1,11 @@
 # The project's one version number, stamped into every shipped binary.
 #
-# pvx_version_resource(<target> "<FileDescription>")
+# pvx_version_resource(<target> "<FileDescription>"
+#                      [PRODUCT <name>] [VERSION <a.b.c[.d]>])
 # gives a Windows executable or DLL target a version resource built from
-# the project version: the fixed numbers Windows compares and the string
-# block Explorer's properties page shows. Natively it does nothing.
+# the project version (or the one given, for the example's stand-ins): the
+# fixed numbers Windows compares and the string block Explorer's properties
+# page shows. Natively it does nothing.
 
 # windres (the toolchain's RC compiler) builds the resource scripts.
 if(WIN32)
@@ -17,13 +19,28 @@ function(pvx_version_resource target description)
   if(NOT WIN32)
     return()
   endif()
+  cmake_parse_arguments(A "" "PRODUCT;VERSION" "" ${ARGN})
+  set(product "${PVX_PRODUCT_NAME}")
+  if(A_PRODUCT)
+    set(product "${A_PRODUCT}")
+  endif()
   # The top-level project's version, whichever directory calls this.
+  set(version "${CMAKE_PROJECT_VERSION}")
+  if(A_VERSION)
+    set(version "${A_VERSION}")
+  endif()
+  string(REPLACE "." ";" parts "${version}")
+  list(LENGTH parts count)
+  if(NOT version MATCHES "^[0-9]+(\\.[0-9]+)*$" OR count GREATER 4)
+    message(FATAL_ERROR "pvx_version_resource: ${version} is not a version")
+  endif()
   foreach(part MAJOR MINOR PATCH TWEAK)
-    set(v ${CMAKE_PROJECT_VERSION_${part}})
-    if("${v}" STREQUAL "")
-      set(v 0)
+    list(LENGTH parts count)
+    if(count)
+      list(POP_FRONT parts ${part})
+    else()
+      set(${part} 0)
     endif()
-    set(${part} ${v})
   endforeach()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
@@ -55,8 +72,8 @@ BEGIN
       VALUE \"InternalName\", \"$<TARGET_FILE_BASE_NAME:${target}>\"
       VALUE \"LegalCopyright\", \"${PVX_COPYRIGHT}\"
       VALUE \"OriginalFilename\", \"$<TARGET_FILE_NAME:${target}>\"
-      VALUE \"ProductName\", \"${PVX_PRODUCT_NAME}\"
-      VALUE \"ProductVersion\", \"${CMAKE_PROJECT_VERSION}\"
+      VALUE \"ProductName\", \"${product}\"
+      VALUE \"ProductVersion\", \"${version}\"
     END
   END
   BLOCK \"VarFileInfo\"

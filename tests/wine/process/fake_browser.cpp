@@ -15,7 +15,8 @@
 //                           the status-tray window, the tray program's window,
 //                           a browser window, a progress receiver (answering 0)
 //   --stay                  keep running without windows
-// Without any of these it records its command line and exits.
+// Without any of these it records its command line and exits (built with
+// PVX_FAKE_BROWSER_AS_FLARN, it runs as --main=backslash --main-event).
 #include <windows.h>
 
 #include <shellapi.h>
@@ -140,6 +141,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::wstring> args(argv + 1, argv + argc);
+#ifdef PVX_FAKE_BROWSER_AS_FLARN
+  // Built as the example's Flarn.exe: started plainly, it runs as the
+  // browser does, with its main window and exit event.
+  if (args.empty()) args = {L"--main=backslash", L"--main-event"};
+#endif
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   g_record = std::wstring(self) + L".txt";
