@@ -47,6 +47,7 @@ def main():
         "makensis", "-V2", "-INPUTCHARSET", "UTF8",
         "-X!addplugindir /x86-unicode " + os.path.join(os.path.abspath(args.plugins), "x86-unicode"),
         "-X!addincludedir " + include_dir,
+        "-X!addincludedir " + os.path.join(include_dir, "..", "..", "include"),
         "-X!addincludedir " + script_dir,
         "-DRESULTS=" + windows_path(results),
         "-DOUTFILE=" + installer,
