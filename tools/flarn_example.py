@@ -214,7 +214,9 @@ class Story:
                    "progress received: %s" % got)
         if self.a.pages:
             pages = [s for s in steps if s.startswith("page: ")]
-            self.check(len(pages) == 3 and pages[0].startswith("page: licence"),
+            with open(os.path.join(self.a.example, "licence.txt"), encoding="utf-8") as f:
+                title = f.readline().strip()
+            self.check(len(pages) == 3 and pages[0] == 'page: licence, beginning "%s"' % title,
                        "pages shown: %s" % pages)
 
         # The user starts Flarn; the next setup must close it first.
