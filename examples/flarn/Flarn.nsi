@@ -196,6 +196,9 @@ Var AutoStart     ; from the settings document: "1" or "0"
 Function .onInit
   !insertmacro OpenLog "$TEMP\Flarn_setup_$${DATE}.log"
   ${Step} "Flarn ${FLARN_VERSION} setup (${PVX_TARGET}) started: $CMDLINE"
+  ; The plug-in was unpacked on its first call.
+  ${GetFileVersion} "$PLUGINSDIR\Pluvex2.dll" $0
+  ${Step} "plug-in Pluvex2.dll $0"
   !insertmacro OneSetupAtATime "${SETUP_TITLE}"
 
   ReadRegStr $PreviousDir HKCU "${UNINST_KEY}" "InstallDir"
