@@ -63,6 +63,21 @@ def main():
         return 1
     print("archive: %d entries; version %s in %s" % (len(names), a.version, ", ".join(binaries)))
 
+    # The 64-bit example builds from the archive too (this prefix runs
+    # 32-bit programs only).
+    if "Plugins/amd64-unicode/Pluvex2.dll" in names:
+        example = os.path.join(unpacked, "Examples", "Pluvex2")
+        build = subprocess.run(
+            ["makensis", "-V2", "-DPVX_TARGET=amd64-unicode",
+             "-X!addplugindir /amd64-unicode " + os.path.join(unpacked, "Plugins", "amd64-unicode"),
+             "-X!addincludedir " + os.path.join(unpacked, "Include"),
+             "-DOUTFILE=" + os.path.join(a.work, "Flarn-amd64-setup.exe"),
+             os.path.join(example, "Flarn.nsi")], capture_output=True, text=True)
+        if build.returncode != 0:
+            print("the amd64-unicode example does not build:\n" + build.stdout + build.stderr)
+            return 1
+        print("the amd64-unicode example builds")
+
     # The example, from the unpacked folder only.
     run = subprocess.run(
         [sys.executable, os.path.join(ROOT, "tools", "flarn_example.py"),
