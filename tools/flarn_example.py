@@ -175,6 +175,28 @@ class Story:
             raise Failure("the launcher's progress window did not appear")
         self.launcher_window = window[0]
 
+    def busy(self):
+        """A second setup leaves while another one is open or running."""
+        exe = os.path.join(self.out, "launcher", "pvx_launcher.exe")
+        cases = [("--title=Flarn Setup", "window titled", "a setup window is open",
+                  "another setup window is open: raised it instead")]
+        if not self.a.pages:
+            # The wait for the other setup takes its full 10 s.
+            cases.append(("--mutex=Local\\ZorviFlarnSetup", "mutex 0", "another setup runs",
+                          "another setup is still running: giving up"))
+        for n, (switch, ready, title, step) in enumerate(cases):
+            record = os.path.join(self.out, "busy%d.txt" % n)
+            other = self.start(exe, switch, "--record=" + winpath(record))
+            if not self.wait_for(lambda: any(l.startswith(ready) for l in self.lines(record)), 20):
+                raise Failure("the stand-in for the other setup did not start")
+            log = os.path.join(self.logs, "busy%d.log" % n)
+            rc = self.wine(self.setup, *self.setup_args(log, True))
+            steps = self.show("a setup while %s" % title, rc, log)
+            other.kill()
+            other.wait()
+            self.check(rc == 4 and step in steps, "%s: exit code %s" % (title, rc))
+            self.check(not os.path.exists(self.instdir), "%s: installed anyway" % title)
+
     def progress_received(self):
         values = []
         for line in self.lines(self.launcher_record):
@@ -204,6 +226,7 @@ class Story:
         self.clean()
         self.build()
         self.start_launcher()
+        self.busy()
 
         logs = self.logs
         steps = self.install("install" + (" through the pages" if self.a.pages else ", silent"),

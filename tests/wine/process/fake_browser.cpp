@@ -15,6 +15,8 @@
 //                           the status-tray window, the tray program's window,
 //                           a browser window, a progress receiver (answering 0)
 //   --stay                  keep running without windows
+//   --title=<text>          a visible top-level window with that title
+//   --mutex=<name>          own that mutex until the end
 // Without any of these it records its command line and exits (built with
 // PVX_FAKE_BROWSER_AS_FLARN, it runs as --main=backslash --main-event).
 #include <windows.h>
@@ -164,6 +166,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     };
     if (value(L"--react=") != L"\x1") g_react = value(L"--react=");
     if (a == L"--stay") stay = true;
+    if (value(L"--mutex=") != L"\x1") {
+      CreateMutexW(nullptr, TRUE, value(L"--mutex=").c_str());
+      Record(L"mutex " + std::to_wstring(GetLastError()));
+      stay = true;
+    }
     if (a == L"--main-event")
       g_exit_events.push_back(
           MakeEvent(L"Local\\ZorviFlarnMainProcessExit!69651E1C-4CDC-4118-8C93-8890EFF3AE28"));
@@ -194,6 +201,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } else if (a == L"--browserwindow") {
       MakeWindow(L"{7597C4B1-F62C-4e83-A35F-8B69C8779DC1}", L"stand-in browser", nullptr,
                  TopWindowProc, L"browser", true);
+      stay = true;
+    } else if (a.rfind(L"--title=", 0) == 0) {
+      MakeWindow(L"PvxTitledWindow", a.substr(8), nullptr, TopWindowProc, L"titled", true);
       stay = true;
     } else if (a.rfind(L"--progress", 0) == 0) {
       if (a == L"--progress=0") g_progress_answer = 0;
