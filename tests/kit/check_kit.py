@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Checks the installer author's kit against the DLL's export table: every
+export has its macro and "!define" in include/Pluvex2.nsh and a section of
+its own in docs/ (a heading that is the export's name), every macro and
+LogicLib test of the include file is called by an installer test in
+tests/nsis/kit/, and the include file wraps no name the DLL lacks."""
+import glob
+import os
+import re
+import sys
+
+ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+
+EXPORT = re.compile(r"^PVX_EXPORT\((\w+),", re.M)
+MACRO = re.compile(r"^!macro\s+(_?)Pluvex2(\w+)\s", re.M)
+SHORTHAND = re.compile(r'^!define\s+Pluvex2(\w+)\s+"!insertmacro\s+Pluvex2(\w+)"\s*$', re.M)
+# A LogicLib test: "!macro _Pluvex2<Name> _a _b _t _f" and its !define.
+LOGIC_DEFINE = re.compile(r"^!define\s+Pluvex2(\w+)\s+`", re.M)
+RAW_CALL = re.compile(r"\bPluvex2::(\w+)")
+# "## `Export`" or "### Export", alone on its line.
+HEADING = re.compile(r"^#{1,4}\s+`?(\w+)`?\s*$", re.M)
+USE = re.compile(r"\$\{Pluvex2(\w+)\}")
+
+
+def read(*parts):
+    with open(os.path.join(ROOT, *parts), encoding="utf-8") as f:
+        return f.read()
+
+
+def main():
+    exports = EXPORT.findall(read("src", "dll", "export_table_win.cpp"))
+    nsh = read("include", "Pluvex2.nsh")
+    macros = {name for prefix, name in MACRO.findall(nsh) if not prefix}
+    tests = {name for prefix, name in MACRO.findall(nsh) if prefix} & set(LOGIC_DEFINE.findall(nsh))
+    shorthands = {name for name, target in SHORTHAND.findall(nsh) if name == target}
+    headings = set()
+    for path in glob.glob(os.path.join(ROOT, "docs", "**", "*.md"), recursive=True):
+        with open(path, encoding="utf-8") as f:
+            headings |= set(HEADING.findall(f.read()))
+    used = set()
+    for path in glob.glob(os.path.join(ROOT, "tests", "nsis", "kit", "*.nsi")):
+        with open(path, encoding="utf-8") as f:
+            used |= set(USE.findall(f.read()))
+
+    faults = []
+    if len(exports) != len(set(exports)) or not exports:
+        faults.append("the export table lists no exports or one twice")
+    for name in exports:
+        if name not in macros:
+            faults.append("no macro Pluvex2%s in include/Pluvex2.nsh" % name)
+        if name not in shorthands:
+            faults.append('no !define Pluvex2%s "!insertmacro Pluvex2%s"' % (name, name))
+        if name not in headings:
+            faults.append("no section headed %s in docs/" % name)
+    for name in sorted(set(RAW_CALL.findall(nsh)) - set(exports)):
+        faults.append("include/Pluvex2.nsh calls Pluvex2::%s, which the DLL does not export" % name)
+    for name in sorted(macros - set(exports)):
+        faults.append("macro Pluvex2%s wraps no export" % name)
+    for name in sorted((macros | tests) - used):
+        faults.append("${Pluvex2%s} is called by no test in tests/nsis/kit" % name)
+
+    for fault in faults:
+        print("FAIL:", fault)
+    if not faults:
+        print("PASS: %d exports, %d LogicLib tests" % (len(exports), len(tests)))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
