@@ -7,9 +7,10 @@ InitLog/WriteLog); with --check it also checks what each run left behind
 and fails on the first difference.
 
   flarn_example.py --example DIR --plugins DIR --include DIR --out DIR
-                   --wine-run tools/wine-run [--payload DIR] [--pages] [--check]
+                   --wine-run tools/wine-run [--payload DIR] [--target T] [--pages] [--check]
 
---plugins names the folder holding x86-unicode/Pluvex2.dll, --include the one
+--plugins names the folder holding <target>/Pluvex2.dll (the target is
+x86-unicode unless --target amd64-unicode says otherwise), --include the one
 holding Pluvex2.nsh: the build uses only these (through !addplugindir and
 !addincludedir). --pages goes through the installer's and uninstaller's
 pages (each page presses its own Next) instead of running silently.
@@ -56,7 +57,8 @@ class Story:
 
     def makensis(self, outfile, *defines):
         cmd = ["makensis", "-V2", "-INPUTCHARSET", "UTF8",
-               "-X!addplugindir /x86-unicode %s" % os.path.join(self.a.plugins, "x86-unicode"),
+               "-DPVX_TARGET=" + self.a.target,
+               "-X!addplugindir /%s %s" % (self.a.target, os.path.join(self.a.plugins, self.a.target)),
                "-X!addincludedir %s" % self.a.include,
                "-DOUTFILE=%s" % outfile]
         if self.a.payload:
@@ -292,6 +294,7 @@ def main():
     parser.add_argument("--include", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--target", default="x86-unicode", help="or amd64-unicode")
     parser.add_argument("--pages", action="store_true")
     parser.add_argument("--check", action="store_true")
     args = parser.parse_args()

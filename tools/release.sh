@@ -25,9 +25,9 @@ fi
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
 bins=(--bin build/windows/dist/zvlog_viewer.exe)
-for program in build/windows/dist/pvxconf.exe; do
-  [ -f "$program" ] && bins+=(--bin "$program")
-done
+if [[ " ${targets[*]} " == *" pvxconf "* ]]; then
+  bins+=(--bin "$(find build/windows -name pvxconf.exe -not -path '*/tests/*' | head -n 1)")
+fi
 zip=build/release/Pluvex2-$version.zip
 echo "Packing $zip:"
 python3 tools/release_zip.py --out "$zip" \

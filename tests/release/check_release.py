@@ -40,6 +40,7 @@ def main():
     p.add_argument("pack", nargs=argparse.REMAINDER)
     a = p.parse_args()
     pack = a.pack[1:] if a.pack[:1] == ["--"] else a.pack
+    a.work = os.path.abspath(a.work)
 
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
