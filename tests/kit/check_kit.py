@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the installer author's kit against the DLL's export table: every
 export has its macro and "!define" in include/Pluvex2.nsh and a section of
-its own in docs/ (a heading that is the export's name), every macro and
+its own in docs/ (a heading that is the export's name) that names the
+macro, every macro and
 LogicLib test of the include file is called by an installer test in
 tests/nsis/kit/, and the include file wraps no name the DLL lacks."""
 import glob
@@ -33,10 +34,16 @@ def main():
     macros = {name for prefix, name in MACRO.findall(nsh) if not prefix}
     tests = {name for prefix, name in MACRO.findall(nsh) if prefix} & set(LOGIC_DEFINE.findall(nsh))
     shorthands = {name for name, target in SHORTHAND.findall(nsh) if name == target}
-    headings = set()
+    # Each heading's section: the text up to the next heading.
+    sections = {}
     for path in glob.glob(os.path.join(ROOT, "docs", "**", "*.md"), recursive=True):
         with open(path, encoding="utf-8") as f:
-            headings |= set(HEADING.findall(f.read()))
+            text = f.read()
+        marks = list(HEADING.finditer(text)) + list(re.finditer(r"^#{1,4}\s.*$", text, re.M))
+        starts = sorted({m.start() for m in marks} | {len(text)})
+        for m in HEADING.finditer(text):
+            end = next(p for p in starts if p > m.start())
+            sections[m.group(1)] = text[m.end():end]
     used = set()
     for path in glob.glob(os.path.join(ROOT, "tests", "nsis", "kit", "*.nsi")):
         with open(path, encoding="utf-8") as f:
@@ -50,8 +57,10 @@ def main():
             faults.append("no macro Pluvex2%s in include/Pluvex2.nsh" % name)
         if name not in shorthands:
             faults.append('no !define Pluvex2%s "!insertmacro Pluvex2%s"' % (name, name))
-        if name not in headings:
+        if name not in sections:
             faults.append("no section headed %s in docs/" % name)
+        elif "${Pluvex2%s}" % name not in sections[name]:
+            faults.append("the section %s in docs/ does not name its macro ${Pluvex2%s}" % (name, name))
     for name in sorted(set(RAW_CALL.findall(nsh)) - set(exports)):
         faults.append("include/Pluvex2.nsh calls Pluvex2::%s, which the DLL does not export" % name)
     for name in sorted(macros - set(exports)):
