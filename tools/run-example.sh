@@ -1,12 +1,30 @@
 #!/usr/bin/env bash
-# Builds the plug-in and the example installer, runs the installer silently
-# under Wine and prints what each export pushed.
+# Builds the plug-in and the Flarn example installer (examples/flarn), then
+# plays it under Wine: install silently with progress to a launcher, start
+# Flarn, install again over it, try an older setup, uninstall; it prints
+# each run's step log.
+#   --pages    go through the installer's and uninstaller's pages instead
+#   --exports  the tour of every export (examples/example.nsi): what each pushed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/bootstrap.sh
 
+mode=${1:-}
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)"
+cmake --build --preset windows -j "${PVX_JOBS:-6}"
+
+export WINEPREFIX=$PWD/build/windows/wineprefix
+trap 'tools/wine-prefix stop' EXIT
+tools/wine-prefix start
+
+if [ "$mode" != --exports ]; then
+  extra=()
+  [ "$mode" = --pages ] && extra=(--pages)
+  python3 tools/flarn_example.py --example examples/flarn \
+    --payload build/windows/examples/payload --plugins build/windows/dist --include include \
+    --out build/example/flarn --wine-run tools/wine-run "${extra[@]}"
+  exit
+fi
 
 out=$PWD/build/example
 mkdir -p "$out"
@@ -20,10 +38,6 @@ makensis -V1 -INPUTCHARSET UTF8 \
   "-DHELPERS=$(winpath "$PWD/build/windows/tests/wine/bin")" \
   examples/example.nsi
 mkdir -p "$out/work"
-
-export WINEPREFIX=$PWD/build/windows/wineprefix
-trap 'tools/wine-prefix stop' EXIT
-tools/wine-prefix start
 tools/wine-run "$out/example-setup.exe" /S </dev/null
 echo "The example installer's calls (export, arguments -> what it pushed):"
 python3 -c 'import sys; t=open(sys.argv[1],"rb").read().decode("utf-16-le"); print(t.lstrip("\ufeff"), end="")' "$out/results.txt"

@@ -15,7 +15,10 @@
 //                           the status-tray window, the tray program's window,
 //                           a browser window, a progress receiver (answering 0)
 //   --stay                  keep running without windows
-// Without any of these it records its command line and exits.
+//   --title=<text>          a visible top-level window with that title
+//   --mutex=<name>          own that mutex until the end
+// Without any of these it records its command line and exits (built with
+// PVX_FAKE_BROWSER_AS_FLARN, it runs as --main=backslash --main-event).
 #include <windows.h>
 
 #include <shellapi.h>
@@ -140,6 +143,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::wstring> args(argv + 1, argv + argc);
+#ifdef PVX_FAKE_BROWSER_AS_FLARN
+  // Built as the example's Flarn.exe: started plainly, it runs as the
+  // browser does, with its main window and exit event.
+  if (args.empty()) args = {L"--main=backslash", L"--main-event"};
+#endif
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   g_record = std::wstring(self) + L".txt";
@@ -158,6 +166,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     };
     if (value(L"--react=") != L"\x1") g_react = value(L"--react=");
     if (a == L"--stay") stay = true;
+    if (value(L"--mutex=") != L"\x1") {
+      CreateMutexW(nullptr, TRUE, value(L"--mutex=").c_str());
+      Record(L"mutex " + std::to_wstring(GetLastError()));
+      stay = true;
+    }
     if (a == L"--main-event")
       g_exit_events.push_back(
           MakeEvent(L"Local\\ZorviFlarnMainProcessExit!69651E1C-4CDC-4118-8C93-8890EFF3AE28"));
@@ -188,6 +201,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } else if (a == L"--browserwindow") {
       MakeWindow(L"{7597C4B1-F62C-4e83-A35F-8B69C8779DC1}", L"stand-in browser", nullptr,
                  TopWindowProc, L"browser", true);
+      stay = true;
+    } else if (a.rfind(L"--title=", 0) == 0) {
+      MakeWindow(L"PvxTitledWindow", a.substr(8), nullptr, TopWindowProc, L"titled", true);
       stay = true;
     } else if (a.rfind(L"--progress", 0) == 0) {
       if (a == L"--progress=0") g_progress_answer = 0;
