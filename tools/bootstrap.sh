@@ -8,7 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev mingw-w64-tools
-  nsis wine wine32:i386 xvfb xauth
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev
+  nsis wine wine32:i386 wine64 xvfb xauth
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librapidxml-dev libcrypto++-dev libcrypto++-utils libssl-dev
   libspdlog-dev

@@ -27,4 +27,22 @@ int32_t ReadDecimalClamped(std::u16string_view text) {
   return int32_t(value);
 }
 
+int64_t ReadDecimalClamped64(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  // Magnitude in unsigned 64 bits, stopping once past the signed range.
+  const uint64_t limit = uint64_t(INT64_MAX) + 1;
+  uint64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    if (value <= limit) value = value * 10 + uint64_t(text[i] - u'0');
+  }
+  if (negative) return value >= limit ? INT64_MIN : -int64_t(value);
+  return value > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(value);
+}
+
 }  // namespace pvx

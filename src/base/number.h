@@ -13,4 +13,8 @@ namespace pvx {
 // 32-bit range clamped to its nearest end.
 int32_t ReadDecimalClamped(std::u16string_view text);
 
+// The same rule over the signed 64-bit range, as _wcstoi64 reads it: the
+// width of handles carried as text in a 64-bit process.
+int64_t ReadDecimalClamped64(std::u16string_view text);
+
 }  // namespace pvx

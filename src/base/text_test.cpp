@@ -71,5 +71,24 @@ TEST(NumberTest, ReadsDecimalLikeWcstol) {
   for (const auto& c : cases) EXPECT_EQ(ReadDecimalClamped(c.text), c.value);
 }
 
+TEST(NumberTest, Decimal64ClampsToTheSigned64BitRange) {
+  struct Case {
+    std::u16string text;
+    int64_t value;
+  } cases[] = {
+      {u" \t-42x", -42},
+      {u"+7", 7},
+      {u"abc", 0},
+      {u"4294967297", 4294967297},  // past 32 bits: kept whole
+      {u"-2147483649", -2147483649LL},
+      {u"9223372036854775807", INT64_MAX},
+      {u"9223372036854775808", INT64_MAX},
+      {u"-9223372036854775808", INT64_MIN},
+      {u"-99999999999999999999999", INT64_MIN},
+      {u"99999999999999999999999", INT64_MAX},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDecimalClamped64(c.text), c.value);
+}
+
 }  // namespace
 }  // namespace pvx

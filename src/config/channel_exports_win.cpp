@@ -45,6 +45,10 @@ class LoadedVersion : public VersionStrings {
 };
 
 constexpr wchar_t kFlarnKey[] = L"SOFTWARE\\Zorvi\\Flarn";
+// The browser's machine-wide key lives in the 32-bit registry view, where
+// the browser's 32-bit setup and the x86 plug-in see it by default; a
+// 64-bit plug-in names that view to read the same key on the same machine.
+constexpr REGSAM kFlarnKeyView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0;
 
 // A string value read into a zeroed buffer with room for 1024 bytes and a
 // terminator; the value type is not checked.
@@ -74,8 +78,8 @@ std::u16string ReadChannelName() {
 
 bool ReadPreInstalledMainTn(std::u16string* main) {
   ScopedRegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFlarnKey, 0, KEY_READ | KEY_WRITE, key.put()) !=
-      ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFlarnKey, 0, KEY_READ | KEY_WRITE | kFlarnKeyView,
+                    key.put()) != ERROR_SUCCESS)
     return false;
   std::u16string text;
   if (QueryValue(key.get(), L"MainTn", &text)) {

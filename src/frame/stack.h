@@ -28,7 +28,9 @@ struct HeapOps {
 };
 
 // Bytes of an entry made for the given string size: on the host's 32-bit
-// layout this is string size x 2 + 8, the pointer and four bytes of slack.
+// layout this is string size x 2 + 8, the pointer and four bytes of slack;
+// on its 64-bit layout string size x 2 + 16 (an 8-byte pointer, the text's
+// first unit and padding to 8), the size the host itself allocates.
 constexpr size_t EntryBytes(int string_size) {
   return size_t(string_size) * sizeof(char16_t) + 2 * sizeof(void*);
 }

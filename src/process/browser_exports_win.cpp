@@ -13,6 +13,8 @@ namespace pvx::process {
 
 namespace {
 
+// Per-user software keys are shared by the 32- and 64-bit registry views:
+// the default view reads the same key in either build.
 constexpr wchar_t kUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Flarn";
 constexpr wchar_t kStatusTrayClass[] = L"Chrome_StatusTrayWindow";

@@ -51,7 +51,10 @@ struct ScopedVariant {
 // shell started a new process, or null.
 ScopedHandle StartHidden(const std::wstring& file, const std::wstring& parameters) {
   SHELLEXECUTEINFOW info = {};
-  static_assert(sizeof(info) == 60, "the record size of the 32-bit system");
+  // Pointers and handles make up most of the record: 60 bytes in a 32-bit
+  // process, 112 in a 64-bit one.
+  static_assert(sizeof(info) == (sizeof(void*) == 8 ? 112 : 60),
+                "the record size the system expects");
   info.cbSize = sizeof(info);
   // No error box: a program that cannot be started is silently not
   // started, and a silent installer must not stop on a dialog.

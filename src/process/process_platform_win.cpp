@@ -45,7 +45,9 @@ class SystemPlatform final : public ProcessPlatform {
     if (!snapshot) return false;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    static_assert(sizeof(PROCESSENTRY32W) == 556, "the record size the system expects");
+    // The record grows by its two pointer-sized fields in a 64-bit process.
+    static_assert(sizeof(PROCESSENTRY32W) == (sizeof(void*) == 8 ? 568 : 556),
+                  "the record size the system expects");
     if (!::Process32FirstW(snapshot.get(), &entry)) return false;
     do {
       entry.szExeFile[MAX_PATH - 1] = 0;
@@ -131,13 +133,16 @@ std::u16string ProcessImageNameById(uint32_t pid) {
   // Any other status: the list is walked as it stands (a zeroed block holds
   // one empty record, which matches only id 0).
   const auto* list = static_cast<const unsigned char*>(block.get());
-  std::optional<size_t> offset = FindProcessRecord(list, size, pid);
+  // The list comes in this process's own layout (32- or 64-bit).
+  const ProcessRecordLayout& layout = kNativeRecordLayout;
+  std::optional<size_t> offset = FindProcessRecord(list, size, pid, layout);
   if (!offset) return {};
   // The record's image name: a counted text the system points into the list.
   USHORT length = 0;
   const wchar_t* text = nullptr;
-  std::memcpy(&length, list + *offset + kRecordImageNameOffset, sizeof(length));
-  std::memcpy(&text, list + *offset + kRecordImageNameOffset + 4, sizeof(text));
+  static_assert(sizeof(text) == sizeof(void*));
+  std::memcpy(&length, list + *offset + layout.image_name, sizeof(length));
+  std::memcpy(&text, list + *offset + layout.image_name_text, sizeof(text));
   if (text == nullptr) return {};
   return ToU16(std::wstring_view(text, length / sizeof(wchar_t)));
 }

@@ -99,12 +99,15 @@ uint32_t ReadU32(const unsigned char* p) {
 }
 }  // namespace
 
-std::optional<size_t> FindProcessRecord(const unsigned char* list, size_t size, uint32_t pid) {
+std::optional<size_t> FindProcessRecord(const unsigned char* list, size_t size, uint32_t pid,
+                                        const ProcessRecordLayout& layout) {
   size_t offset = 0;
-  while (offset + kRecordMinimumSize <= size) {
+  while (offset + layout.minimum_size <= size) {
     const unsigned char* record = list + offset;
-    if (ReadU32(record + kRecordProcessIdOffset) == pid) return offset;
-    uint32_t next = ReadU32(record + kRecordNextOffset);
+    // A 64-bit id field matches only when its high half is clear.
+    bool high_clear = layout.id_bytes == 4 || ReadU32(record + layout.process_id + 4) == 0;
+    if (high_clear && ReadU32(record + layout.process_id) == pid) return offset;
+    uint32_t next = ReadU32(record + layout.next);
     if (next == 0) break;
     offset += next;
   }

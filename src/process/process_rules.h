@@ -47,14 +47,26 @@ WaitResult WaitForProcessByName(ProcessPlatform& platform, std::u16string_view n
 // only when the process list cannot be read.
 bool KillProcessesWithModulePath(ProcessPlatform& platform, std::u16string path);
 
-// Byte offsets into one record of the 32-bit system process list.
-inline constexpr size_t kRecordNextOffset = 0;
-inline constexpr size_t kRecordImageNameOffset = 56;  // length, max length, pointer
-inline constexpr size_t kRecordProcessIdOffset = 68;
-inline constexpr size_t kRecordMinimumSize = 72;
+// Byte offsets into one record of the system process list. The system
+// lays the record out with the caller's word size: the image name's text
+// pointer and the process id (a handle-sized field) grow to 8 bytes in a
+// 64-bit process, and the fields after them move.
+struct ProcessRecordLayout {
+  size_t next;             // 32-bit offset of the next record, 0 on the last
+  size_t image_name;       // 16-bit length, 16-bit maximum length, then the text pointer
+  size_t image_name_text;  // the text pointer (pointer-sized)
+  size_t process_id;       // pointer-sized
+  size_t id_bytes;
+  size_t minimum_size;
+};
+inline constexpr ProcessRecordLayout kRecordLayout32 = {0, 56, 60, 68, 4, 72};
+inline constexpr ProcessRecordLayout kRecordLayout64 = {0, 56, 64, 80, 8, 88};
+inline constexpr ProcessRecordLayout kNativeRecordLayout =
+    sizeof(void*) == 8 ? kRecordLayout64 : kRecordLayout32;
 
 // The offset of the record for `pid` in a system process list of `size`
 // bytes, or nullopt. A record that would reach past the buffer ends the walk.
-std::optional<size_t> FindProcessRecord(const unsigned char* list, size_t size, uint32_t pid);
+std::optional<size_t> FindProcessRecord(const unsigned char* list, size_t size, uint32_t pid,
+                                        const ProcessRecordLayout& layout = kNativeRecordLayout);
 
 }  // namespace pvx::process

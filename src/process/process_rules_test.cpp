@@ -87,8 +87,7 @@ class FakeSystem final : public ProcessPlatform {
 
 TEST(ProcessRulesTest, RunningMatchesFileNamePartFoldingAZ) {
   FakeSystem sys;
-  sys.processes = {
-      {4, u"System"}, {10, u"notepad.exe"}, {11, u"C:\\x\\caf\u00E9.exe"}, {12, u""}};
+  sys.processes = {{4, u"System"}, {10, u"notepad.exe"}, {11, u"C:\\x\\caf\u00E9.exe"}, {12, u""}};
   EXPECT_TRUE(IsProcessRunning(sys, u"NOTEPAD.EXE"));
   EXPECT_TRUE(IsProcessRunning(sys, u"caf\u00E9.EXE"));
   EXPECT_FALSE(IsProcessRunning(sys, u"caf\u00C9.exe"));       // only A-Z fold
@@ -213,29 +212,48 @@ TEST(ProcessRulesTest, TrailingBackslashRemovalKeepsRoots) {
   }
 }
 
-// Builds a 32-bit system process list: records of `sizes` bytes with ids.
-std::vector<unsigned char> RecordList(const std::vector<std::pair<uint32_t, uint32_t>>& recs) {
+// Builds a system process list in `layout`: records of the given sizes
+// with ids (a 64-bit id field gets `id_high` as its high half).
+std::vector<unsigned char> RecordList(const std::vector<std::pair<uint32_t, uint32_t>>& recs,
+                                      const ProcessRecordLayout& layout, uint32_t id_high = 0) {
   std::vector<unsigned char> list;
   for (size_t i = 0; i < recs.size(); ++i) {
     size_t at = list.size();
     list.resize(at + recs[i].second, 0);
     uint32_t next = i + 1 < recs.size() ? recs[i].second : 0;
-    std::memcpy(&list[at + kRecordNextOffset], &next, 4);
-    std::memcpy(&list[at + kRecordProcessIdOffset], &recs[i].first, 4);
+    std::memcpy(&list[at + layout.next], &next, 4);
+    std::memcpy(&list[at + layout.process_id], &recs[i].first, 4);
+    if (layout.id_bytes == 8) std::memcpy(&list[at + layout.process_id + 4], &id_high, 4);
   }
   return list;
 }
 
-TEST(ProcessRulesTest, WalksSystemProcessRecords) {
-  auto list = RecordList({{0, 200}, {4, 300}, {1234, 256}});
-  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 0), std::optional<size_t>(0));
-  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 4), std::optional<size_t>(200));
-  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 1234), std::optional<size_t>(500));
-  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 99), std::nullopt);
-  // A next offset that points past the buffer ends the walk.
-  uint32_t bogus = 0x7FFFFFF0;
-  std::memcpy(&list[200 + kRecordNextOffset], &bogus, 4);
-  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 1234), std::nullopt);
+TEST(ProcessRulesTest, WalksSystemProcessRecordsOfBothWordSizes) {
+  for (const ProcessRecordLayout* layout : {&kRecordLayout32, &kRecordLayout64}) {
+    SCOPED_TRACE(layout->process_id);
+    auto list = RecordList({{0, 200}, {4, 300}, {1234, 256}}, *layout);
+    EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 0, *layout), std::optional<size_t>(0));
+    EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 4, *layout), std::optional<size_t>(200));
+    EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 1234, *layout),
+              std::optional<size_t>(500));
+    EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 99, *layout), std::nullopt);
+    // A next offset that points past the buffer ends the walk.
+    uint32_t bogus = 0x7FFFFFF0;
+    std::memcpy(&list[200 + layout->next], &bogus, 4);
+    EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 1234, *layout), std::nullopt);
+  }
+  // Records too short for the 64-bit id field end the walk there.
+  auto short_list = RecordList({{7, 84}}, kRecordLayout32);
+  EXPECT_EQ(FindProcessRecord(short_list.data(), short_list.size(), 7, kRecordLayout64),
+            std::nullopt);
+}
+
+TEST(ProcessRulesTest, SixtyFourBitIdMatchesOnlyWithClearHighHalf) {
+  // The same id read at the 32-bit offset is not where a 64-bit list keeps it.
+  auto list = RecordList({{1234, 200}}, kRecordLayout64);
+  EXPECT_EQ(FindProcessRecord(list.data(), list.size(), 1234, kRecordLayout32), std::nullopt);
+  auto high = RecordList({{1234, 200}}, kRecordLayout64, 1);
+  EXPECT_EQ(FindProcessRecord(high.data(), high.size(), 1234, kRecordLayout64), std::nullopt);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace {
 
 constexpr DWORD kMutexWaitMs = 10000;
 
+// Handles are pointer-sized: a 64-bit installer passes 64-bit values.
 HWND WindowFromText(const std::u16string& text) {
-  return reinterpret_cast<HWND>(intptr_t(ReadDecimalClamped(text)));
+  return reinterpret_cast<HWND>(intptr_t(ControlHandleFromText(text)));
 }
 
 BOOL CALLBACK HasVisibleWindowOfThisProcess(HWND window, LPARAM state_ptr) {
@@ -82,7 +83,7 @@ void WaitInstallClose(frame::Call& call) {
 void ReportTxProgress(frame::Call& call) {
   std::u16string progress = call.stack().Pop(frame::kTextCapacity);
   std::u16string command_line = call.stack().Pop(frame::kWideCapacity);
-  std::optional<int32_t> handle = ProgressReceiverHandle(command_line);
+  std::optional<int64_t> handle = ProgressReceiverHandle(command_line);
   HWND receiver = handle ? reinterpret_cast<HWND>(intptr_t(*handle)) : nullptr;
   if (!handle || !::IsWindow(receiver)) {
     call.Push(u"failed");

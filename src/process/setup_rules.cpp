@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/number.h"
+
 namespace pvx::process {
 
 bool IsMostlyOnScreen(const ScreenRect& w, int32_t full_width, int32_t full_height) {
@@ -18,7 +20,7 @@ int NextVisibilityState(int state, bool qualifies) {
   return qualifies ? 1 : 0;
 }
 
-std::optional<int32_t> ProgressReceiverHandle(std::u16string_view command_line) {
+std::optional<int64_t> ProgressReceiverHandle(std::u16string_view command_line, int handle_bits) {
   constexpr std::u16string_view kKey = u"handle=";
   size_t at = command_line.find(kKey);
   if (at == std::u16string_view::npos) return std::nullopt;
@@ -31,12 +33,19 @@ std::optional<int32_t> ProgressReceiverHandle(std::u16string_view command_line) 
     ++i;
   }
   size_t first_digit = i;
-  uint32_t value = 0;
+  // Unsigned arithmetic wraps; the low 32 bits of the 64-bit result are the
+  // 32-bit result.
+  uint64_t value = 0;
   for (; i < command_line.size() && command_line[i] >= u'0' && command_line[i] <= u'9'; ++i)
-    value = value * 10u + uint32_t(command_line[i] - u'0');
+    value = value * 10u + uint64_t(command_line[i] - u'0');
   if (i == first_digit) return std::nullopt;
   if (negative) value = 0u - value;
-  return int32_t(value);
+  if (handle_bits == 32) return int64_t(int32_t(uint32_t(value)));
+  return int64_t(value);
+}
+
+int64_t ControlHandleFromText(std::u16string_view text, int handle_bits) {
+  return handle_bits == 32 ? ReadDecimalClamped(text) : ReadDecimalClamped64(text);
 }
 
 std::array<uint8_t, 8> ProgressPayload(int32_t progress) {

@@ -26,10 +26,19 @@ bool IsMostlyOnScreen(const ScreenRect& window, int32_t full_width, int32_t full
 // when one was seen that does not qualify, 1 (final) once one qualifies.
 int NextVisibilityState(int state, bool qualifies);
 
+// Window handles travel as decimal text of the installer's own word size:
+// 32 bits wide in a 32-bit process, 64 in a 64-bit one.
+inline constexpr int kHandleBits = int(sizeof(void*) * 8);
+
 // The signed decimal number right after the first "handle=" (blanks and a
-// sign allowed, as "%d" reads it; 32-bit wrap-around), or nullopt when the
-// text has no "handle=" or no number follows it.
-std::optional<int32_t> ProgressReceiverHandle(std::u16string_view command_line);
+// sign allowed, as "%d" reads it), wrapped around at `handle_bits` (32 or
+// 64), or nullopt when the text has no "handle=" or no number follows it.
+std::optional<int64_t> ProgressReceiverHandle(std::u16string_view command_line,
+                                              int handle_bits = kHandleBits);
+
+// A control handle given as decimal text (SetControlImage, SetLicense): read
+// as wcstol reads it, clamped to the signed range of `handle_bits`.
+int64_t ControlHandleFromText(std::u16string_view text, int handle_bits = kHandleBits);
 
 // Data word and payload of the progress record: the value as signed 32-bit
 // little-endian, then four zero bytes.

@@ -36,28 +36,42 @@ TEST(VisibilityStateTest, SettlesOnOne) {
   EXPECT_EQ(NextVisibilityState(1, false), 1);
 }
 
-TEST(ProgressReceiverHandleTest, ReadsTheNumberAfterTheFirstKey) {
+TEST(ProgressReceiverHandleTest, ReadsTheNumberAfterTheFirstKeyAtEitherWidth) {
   struct Case {
     std::u16string line;
-    std::optional<int32_t> want;
+    std::optional<int64_t> want32, want64;
   };
   const Case cases[] = {
-      {u"setup.exe /S handle=1234 x", 1234},
-      {u"handle=1234", 1234},
-      {u"a handle=12x handle=99", 12},
-      {u"handle= \t-7", -7},
-      {u"handle=+8", 8},
-      {u"handle=4294967297", 1},  // 32-bit wrap-around
-      {u"handle=", std::nullopt},
-      {u"handle=abc handle=5", std::nullopt},  // only the first key counts
-      {u"handle=-", std::nullopt},
-      {u"Handle=5", std::nullopt},
-      {u"", std::nullopt},
-      {u"handle", std::nullopt},
+      {u"setup.exe /S handle=1234 x", 1234, 1234},
+      {u"handle=1234", 1234, 1234},
+      {u"a handle=12x handle=99", 12, 12},
+      {u"handle= \t-7", -7, -7},
+      {u"handle=+8", 8, 8},
+      // A 64-bit handle keeps its high half; 32 bits wrap around.
+      {u"handle=4294967297", 1, 4294967297},
+      {u"handle=-4294967297", -1, -4294967297LL},
+      {u"handle=18446744073709551617", 1, 1},
+      {u"handle=", std::nullopt, std::nullopt},
+      {u"handle=abc handle=5", std::nullopt, std::nullopt},  // only the first key counts
+      {u"handle=-", std::nullopt, std::nullopt},
+      {u"Handle=5", std::nullopt, std::nullopt},
+      {u"", std::nullopt, std::nullopt},
+      {u"handle", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ProgressReceiverHandle(c.line), c.want) << std::string(c.line.begin(), c.line.end());
+    std::string line(c.line.begin(), c.line.end());
+    EXPECT_EQ(ProgressReceiverHandle(c.line, 32), c.want32) << line;
+    EXPECT_EQ(ProgressReceiverHandle(c.line, 64), c.want64) << line;
   }
+}
+
+TEST(ControlHandleTest, ClampsToTheHandleWidth) {
+  EXPECT_EQ(ControlHandleFromText(u" 65538", 32), 65538);
+  EXPECT_EQ(ControlHandleFromText(u"4294967297", 32), INT32_MAX);
+  EXPECT_EQ(ControlHandleFromText(u"4294967297", 64), 4294967297);
+  EXPECT_EQ(ControlHandleFromText(u"-4294967297", 64), -4294967297LL);
+  EXPECT_EQ(ControlHandleFromText(u"99999999999999999999", 64), INT64_MAX);
+  EXPECT_EQ(ControlHandleFromText(u"x", 64), 0);
 }
 
 TEST(ProgressPayloadTest, LittleEndianValueThenZero) {

@@ -21,6 +21,8 @@ void Pin(frame::Call& call, const PinAction& action) {
   InvokePinVerb(action, path);
 }
 
+// Shared by the 32- and 64-bit registry views (a per-user key): either
+// build cleans the same list.
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr DWORD kRunNameCapacity = 260;
 constexpr DWORD kRunDataUnits = 260;

@@ -27,7 +27,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--script", required=True)
     ap.add_argument("--expected", required=True)
-    ap.add_argument("--plugins", required=True, help="folder holding x86-unicode/")
+    ap.add_argument("--plugins", required=True, help="folder holding <target>/")
+    ap.add_argument("--target", default="x86-unicode",
+                    help="the installer's target: x86-unicode or amd64-unicode")
     ap.add_argument("--helpers", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--wine-run", required=True)
@@ -45,7 +47,8 @@ def main():
 
     cmd = [
         "makensis", "-V2", "-INPUTCHARSET", "UTF8",
-        "-X!addplugindir /x86-unicode " + os.path.join(os.path.abspath(args.plugins), "x86-unicode"),
+        "-X!addplugindir /%s %s" % (args.target, os.path.join(os.path.abspath(args.plugins), args.target)),
+        "-XTarget " + args.target,
         "-X!addincludedir " + include_dir,
         "-X!addincludedir " + os.path.join(include_dir, "..", "..", "include"),
         "-X!addincludedir " + script_dir,

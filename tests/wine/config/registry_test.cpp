@@ -23,12 +23,18 @@ void SetValue(HKEY key, const wchar_t* name, const std::wstring& value) {
 
 std::wstring Enciphered(const std::u16string& tn) { return ToWide(config::EncryptString(tn)); }
 
+// The browser's 32-bit setup writes the key in the 32-bit registry view;
+// a 64-bit test names that view (in a 32-bit prefix there is only one).
+void DeleteFlarnKey(REGSAM view = KEY_WOW64_32KEY) {
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kKey, view, 0);
+}
+
 void WriteFlarnKey(const std::optional<std::wstring>& main_tn,
-                   const std::optional<std::wstring>& from) {
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+                   const std::optional<std::wstring>& from, REGSAM view = KEY_WOW64_32KEY) {
+  DeleteFlarnKey(view);
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                            &key, nullptr),
             ERROR_SUCCESS);
   if (main_tn) SetValue(key, L"MainTn", *main_tn);
   if (from) SetValue(key, L"from", *from);
@@ -56,8 +62,11 @@ std::wstring RunInstaller() {
 
 class PreInstalledTnTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }
-  void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey); }
+  void SetUp() override { DeleteFlarnKey(); }
+  void TearDown() override {
+    DeleteFlarnKey();
+    if (sizeof(void*) == 8) DeleteFlarnKey(KEY_WOW64_64KEY);
+  }
 };
 
 TEST_F(PreInstalledTnTest, MainTnWinsElseFromIsDecipheredAndCut) {
@@ -82,7 +91,7 @@ TEST_F(PreInstalledTnTest, MainTnWinsElseFromIsDecipheredAndCut) {
     WriteFlarnKey(c.main_tn, c.from);
     EXPECT_EQ(host.Run("GetPreInstMainTn", {}), Words{c.want}) << c.what;
   }
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+  DeleteFlarnKey();
   EXPECT_EQ(host.Run("GetPreInstMainTn", {}), Words{L""}) << "no key";
 }
 
@@ -101,8 +110,19 @@ TEST_F(PreInstalledTnTest, RealInstallerReadsTheRegistry) {
   EXPECT_EQ(RunInstaller(), L"abc");
   WriteFlarnKey(std::nullopt, Enciphered(u"xyz_zvbrowser_ie_dg"));
   EXPECT_EQ(RunInstaller(), L"xyz_zvbrowser");
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+  DeleteFlarnKey();
   EXPECT_EQ(RunInstaller(), L"");
+}
+
+TEST_F(PreInstalledTnTest, SixtyFourBitPlugInReadsTheThirtyTwoBitView) {
+  if (sizeof(void*) != 8) GTEST_SKIP() << "a 32-bit prefix has one registry view";
+  // The 64-bit view's own key, which no 32-bit program sees, is never read.
+  WriteFlarnKey(L"view64", std::nullopt, KEY_WOW64_64KEY);
+  PluginHost host;
+  EXPECT_EQ(host.Run("GetPreInstMainTn", {}), Words{L""});
+  WriteFlarnKey(L"view32", std::nullopt);
+  EXPECT_EQ(host.Run("GetPreInstMainTn", {}), Words{L"view32"});
+  EXPECT_EQ(RunInstaller(), L"view32");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // stack bounds and bad stacks, through exports of the real DLL.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "plugin_host.h"
 
 namespace pvx::test {
@@ -14,6 +16,16 @@ TEST(FrameTest, EveryCallRegistersTheCallbackWithTheModuleHandle) {
   EXPECT_EQ(host.callback_registrations(), 2);
   EXPECT_EQ(host.registered_module(), host.module());
   for (int message : {0, 1, 2, 12345}) EXPECT_EQ(host.InvokeRegisteredCallback(message), 0u);
+}
+
+TEST(FrameTest, PushedEntriesHaveTheHostsLayoutOfThisWordSize) {
+  static_assert(offsetof(HostEntry, text) == sizeof(void*), "the text follows the pointer");
+  for (int size : {1024, 8192}) {
+    PluginHost host(size);
+    host.Call("FindProcess");
+    EXPECT_EQ(host.TopEntryBytes(), size_t(size) * 2 + 2 * sizeof(void*)) << size;
+    EXPECT_EQ(host.Pop(), L"unfind");
+  }
 }
 
 TEST(FrameTest, ExtraArgumentsStayForTheScript) {

@@ -57,13 +57,15 @@ PluginHost::~PluginHost() {
 }
 
 void PluginHost::Push(const std::wstring& text) {
-  auto* e = static_cast<HostEntry*>(GlobalAlloc(GPTR, size_t(string_size_) * sizeof(wchar_t) + 8));
+  auto* e = static_cast<HostEntry*>(GlobalAlloc(GPTR, HostEntryBytes(string_size_)));
   ASSERT_NE(e, nullptr);
   size_t n = std::min(text.size(), size_t(string_size_) - 1);
   std::memcpy(e->text, text.data(), n * sizeof(wchar_t));
   e->next = top_;
   top_ = e;
 }
+
+size_t PluginHost::TopEntryBytes() const { return top_ ? GlobalSize(top_) : 0; }
 
 std::wstring PluginHost::Pop() {
   if (top_ == nullptr) return {};

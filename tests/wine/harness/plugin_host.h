@@ -11,11 +11,17 @@
 
 namespace pvx::test {
 
-// The installer's stack entry: next, then string-size units of text.
+// The installer's stack entry: next, then string-size units of text. The
+// host allocates the structure's size plus the text: string size x 2 + 8
+// bytes in a 32-bit installer, + 16 in a 64-bit one (an 8-byte pointer,
+// the text after it, padding to 8).
 struct HostEntry {
   HostEntry* next;
   wchar_t text[1];
 };
+inline size_t HostEntryBytes(int string_size) {
+  return sizeof(HostEntry) + size_t(string_size) * sizeof(wchar_t);
+}
 
 class PluginHost {
  public:
@@ -34,6 +40,8 @@ class PluginHost {
   // Pops the top entry's text; empty text when the stack is empty.
   std::wstring Pop();
   size_t Depth() const;
+  // The global-heap size of the top entry (0 on an empty stack).
+  size_t TopEntryBytes() const;
   // Pops everything, top first.
   std::vector<std::wstring> PopAll();
 

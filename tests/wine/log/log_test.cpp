@@ -161,7 +161,9 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
       {L"async, small buffer", L"async:1 buffer_size:64 share_read:0", false, true, 300, all},
       {L"async, no buffer", L"async:true buffer_size:0", false, false, 300, all},
       // More than a 32-bit process can allocate: lines are written at once.
-      {L"buffer beyond memory", L"buffer_size:2147483647 async:1", false, false, 0, all},
+      // A 64-bit process gets the 2 GiB and keeps the lines in it.
+      {L"buffer beyond memory", L"buffer_size:2147483647 async:1", false, sizeof(void*) == 8, 0,
+       all},
       {L"override longer than its buffer", nullptr, false, false, 0, all},
   };
   // An override longer than the 2046 bytes read: only its start counts.

@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Runs tests/nsis/cross_arch/same_answers.nsi built for x86-unicode (with the
+x86 build's plug-in) and for amd64-unicode (with this build's) in the same
+64-bit prefix, and checks that both give the answers of the x86 plug-in:
+
+- the machine-wide browser key is read from the 32-bit registry view (a
+  decoy in the 64-bit view must not be seen);
+- the per-user uninstall and Run keys, shared by both views, are the ones
+  each plug-in reads and cleans;
+- a 32-bit tray window gets the same copy-data records, whether the sender
+  is 32- or 64-bit, and a 32-bit window named by its handle as text gets
+  the progress record;
+- processes of either word size are found by their module paths.
+
+Exit code 77 (a skip) when the x86 build is missing.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+SKIP = 77
+FLARN_KEY = r"HKLM\SOFTWARE\Zorvi\Flarn"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Flarn"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Runner:
+    def __init__(self, wine_run, work):
+        self.wine_run = wine_run
+        self.work = work
+        self.background = []
+
+    def wine(self, *args, check=True):
+        with open(os.path.join(self.work, "wine.log"), "ab") as log:
+            r = subprocess.run([self.wine_run, *args], stdin=subprocess.DEVNULL, stdout=log,
+                               stderr=subprocess.STDOUT, timeout=300)
+        if check and r.returncode != 0:
+            raise RuntimeError("failed: %s" % " ".join(args))
+
+    def reg_add(self, key, name, data, view):
+        self.wine("reg", "add", key, "/v", name, "/d", data, "/f", "/reg:" + view)
+
+    def reg_delete(self, key, view, name=None):
+        args = ["reg", "delete", key] + (["/v", name] if name else []) + ["/f", "/reg:" + view]
+        self.wine(*args, check=False)
+
+    def start(self, program, *args):
+        """Starts a program in the prefix and leaves it running."""
+        log = open(os.path.join(self.work, "background.log"), "ab")
+        p = subprocess.Popen([self.wine_run, program, *args], stdin=subprocess.DEVNULL,
+                             stdout=log, stderr=subprocess.STDOUT)
+        self.background.append((p, os.path.basename(program)))
+        return p
+
+    def stop_all(self):
+        for p, name in self.background:
+            if p.poll() is None:
+                self.wine("taskkill", "/f", "/im", name, check=False)
+                try:
+                    p.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.background = []
+
+
+def read_lines(path, encoding):
+    if not os.path.exists(path):
+        return []
+    text = open(path, "rb").read().decode(encoding, errors="replace").lstrip("\ufeff")
+    return [line for line in text.replace("\r\n", "\n").split("\n") if line]
+
+
+def wait_for_line(path, prefix, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        for line in read_lines(path, "utf-8"):
+            if line.startswith(prefix):
+                return line
+        time.sleep(0.05)
+    return None
+
+
+def payload_hex(text_units):
+    return "".join("%02x" % b for b in text_units.encode("utf-16-le"))
+
+
+def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_dir, work):
+    """Builds and runs the installer for one target; returns (results, failures)."""
+    failures = []
+    scratch = os.path.join(work, target)
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(os.path.join(scratch, "App"))
+    os.makedirs(os.path.join(scratch, "scratch"))
+    install = os.path.join(scratch, "App")
+    doctor = os.path.join(install, "Flarn.exe")
+    # Every stand-in is a 32-bit program except IDLE64.
+    shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), doctor)
+    tray = os.path.join(scratch, "pvx_cross_tray.exe")
+    shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), tray)
+    idle32 = os.path.join(scratch, "pvx_cross_idle32.exe")
+    shutil.copy(os.path.join(x86_helpers, "pvx_idle.exe"), idle32)
+    idle64 = os.path.join(scratch, "pvx_cross_idle64.exe")
+    shutil.copy(os.path.join(x64_helpers, "pvx_idle.exe"), idle64)
+
+    # The browser's key: the real one in the 32-bit view, a decoy in the
+    # 64-bit one; per-user keys written through the 32-bit view.
+    runner.reg_add(FLARN_KEY, "MainTn", "main-view32", "32")
+    runner.reg_add(FLARN_KEY, "MainTn", "decoy-view64", "64")
+    runner.reg_add(UNINSTALL_KEY, "InstallDir", windows_path(install), "32")
+    runner.reg_add(RUN_KEY, "PvxCrossArchOld", '"C:\\Apps\\Flarn\\Flarn.exe" --auto', "32")
+    runner.reg_add(RUN_KEY, "PvxCrossArchKeep", "Flarn.exe --auto", "32")
+
+    tray_record = os.path.join(scratch, "tray.txt")
+    runner.start(tray, "--tray", "--progress", "--record=" + windows_path(tray_record))
+    runner.start(idle32, "60000")
+    runner.start(idle64, "60000")
+    window = wait_for_line(tray_record, "window progress ")
+    if not wait_for_line(tray_record, "ready") or window is None:
+        return {}, ["%s: the 32-bit tray stand-in did not start" % target]
+    handle = window.split()[-1]
+    time.sleep(0.5)  # the idle programs have started by now
+
+    results = os.path.join(scratch, "results.txt")
+    installer = os.path.join(scratch, "same_answers-%s.exe" % target)
+    build = subprocess.run([
+        "makensis", "-V2", "-INPUTCHARSET", "UTF8",
+        "-X!addplugindir /%s %s" % (target, os.path.join(plugins, target)),
+        "-XTarget " + target,
+        "-X!addincludedir " + include_dir,
+        "-DRESULTS=" + windows_path(results), "-DOUTFILE=" + installer,
+        "-DTESTDIR=" + windows_path(os.path.join(scratch, "scratch")),
+        "-DHELPERS=" + windows_path(x64_helpers),
+        "-DTRAY=" + windows_path(tray), "-DIDLE32=" + windows_path(idle32),
+        "-DIDLE64=" + windows_path(idle64), "-DINSTALL=" + windows_path(install),
+        "-DHANDLE=" + handle, script,
+    ], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if build.returncode != 0:
+        return {}, ["%s: makensis failed\n%s%s" % (target, build.stdout, build.stderr)]
+    runner.wine(installer, "/S", check=False)
+
+    got = dict(line.split("=", 1) for line in read_lines(results, "utf-16-le") if "=" in line)
+    tray_lines = read_lines(tray_record, "utf-8")
+    # What the tray's records and the started doctor show, as results too.
+    quit_payload = ("START\0" + windows_path(install) + "\\Flarn.exe\0\"" + windows_path(install)
+                    + "\" --update-relaunch\0")
+    got["tray-copydata"] = "yes" if (
+        "copydata tray data=0 bytes=%d sender=0 hex=%s" % (len(quit_payload) * 2,
+                                                           payload_hex(quit_payload))
+        in tray_lines) else "no"
+    got["progress-record"] = "yes" if any(
+        line.startswith("copydata progress data=10001 bytes=8 ")
+        and line.endswith("hex=2d00000000000000") for line in tray_lines) else "no"
+    doctor_lines = read_lines(doctor + ".txt", "utf-8")
+    got["doctor"] = doctor_lines[0] if doctor_lines else "(not started)"
+    for p, name in runner.background:
+        try:
+            p.wait(timeout=10)
+            got["ended-" + name] = "yes"
+        except subprocess.TimeoutExpired:
+            got["ended-" + name] = "no"
+    runner.stop_all()
+    want = {
+        "preinst": "main-view32",
+        "run-old": "(missing)",
+        "run-keep": "Flarn.exe --auto",
+        "progress": "success",
+        "kill-idle32": "success",
+        "kill-idle64": "success",
+        "kill-tray": "success",
+        "sentinel": "pvx-sentinel",
+        "tray-copydata": "yes",
+        "progress-record": "yes",
+        "doctor": 'cmdline "%s"--kill-from-doctor' % (windows_path(install) + "\\Flarn.exe"),
+        "ended-pvx_cross_tray.exe": "yes",
+        "ended-pvx_cross_idle32.exe": "yes",
+        "ended-pvx_cross_idle64.exe": "yes",
+    }
+    for label, value in want.items():
+        if got.get(label) != value:
+            failures.append("%s: %s is %r, expected %r" % (target, label, got.get(label), value))
+    return got, failures
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--script", required=True)
+    ap.add_argument("--x86-build", required=True, help="the x86 build folder (build/windows)")
+    ap.add_argument("--plugins", required=True, help="this build's dist folder")
+    ap.add_argument("--helpers", required=True, help="this build's helper programs")
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--wine-run", required=True)
+    args = ap.parse_args()
+
+    x86_plugins = os.path.join(args.x86_build, "dist")
+    x86_helpers = os.path.join(args.x86_build, "tests", "wine", "bin")
+    needed = [os.path.join(x86_plugins, "x86-unicode", "Pluvex2.dll"),
+              os.path.join(x86_helpers, "pvx_fake_browser.exe"),
+              os.path.join(x86_helpers, "pvx_idle.exe")]
+    missing = [p for p in needed if not os.path.exists(p)]
+    if missing:
+        print("SKIP: build the windows preset first; missing %s" % ", ".join(missing))
+        return SKIP
+
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    runner = Runner(args.wine_run, work)
+    include_dir = os.path.dirname(os.path.dirname(os.path.abspath(args.script)))
+    failures = []
+    answers = {}
+    try:
+        for target, plugins in (("x86-unicode", x86_plugins), ("amd64-unicode", args.plugins)):
+            got, f = run_one(runner, target, os.path.abspath(plugins), x86_helpers,
+                             os.path.abspath(args.helpers), os.path.abspath(args.script),
+                             include_dir, work)
+            answers[target] = got
+            failures += f
+    finally:
+        runner.stop_all()
+        runner.reg_delete(FLARN_KEY, "32")
+        runner.reg_delete(FLARN_KEY, "64")
+        runner.reg_delete(UNINSTALL_KEY, "32")
+        for name in ("PvxCrossArchOld", "PvxCrossArchKeep"):
+            runner.reg_delete(RUN_KEY, "32", name)
+    for target, got in answers.items():
+        print("%s:" % target)
+        for label in sorted(got):
+            print("  %s=%s" % (label, got[label]))
+    if failures:
+        print("FAIL:\n  " + "\n  ".join(failures))
+        return 1
+    print("PASS: both plug-ins gave the same answers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
