@@ -9,6 +9,49 @@
 # makes a static library; natively it also makes <name>_tests and registers
 # it with CTest. A library whose sources are all Windows-only is skipped
 # natively (its tests too).
+#
+# pvx_ship(<target>) makes a DLL or program as it is shipped: the lean
+# runtime raisers linked in, no symbol table.
+# pvx_hot_sources(<folder> <files...>) compiles files of src/<folder> for
+# speed when the rest is compiled for size.
+
+# Release optimisation. "size": -Os everywhere but the hot files, which get
+# -O2 (the shipped build; the installer downloads every byte). "speed": -O2
+# everywhere (to measure what the size flags cost).
+set(PVX_OPTIMIZE "size" CACHE STRING "Release optimisation: size or speed")
+set_property(CACHE PVX_OPTIMIZE PROPERTY STRINGS size speed)
+if(PVX_OPTIMIZE STREQUAL "size")
+  set(PVX_RELEASE_OPT -Os)
+elseif(PVX_OPTIMIZE STREQUAL "speed")
+  set(PVX_RELEASE_OPT -O2)
+else()
+  message(FATAL_ERROR "PVX_OPTIMIZE must be size or speed, not ${PVX_OPTIMIZE}")
+endif()
+set(CMAKE_C_FLAGS_RELEASE "${PVX_RELEASE_OPT} -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "${PVX_RELEASE_OPT} -DNDEBUG")
+
+if(WIN32)
+  # Each function and object in its own section, so that the linker can drop
+  # what nothing reaches.
+  add_compile_options(-ffunction-sections -fdata-sections
+                      $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/lean_libstdcxx.h>)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
+function(pvx_hot_sources folder)
+  if(PVX_OPTIMIZE STREQUAL "size")
+    list(TRANSFORM ARGN PREPEND ${PVX_SOURCE_ROOT}/${folder}/)
+    set_source_files_properties(${ARGN} DIRECTORY ${PVX_SOURCE_ROOT}/${folder}
+                                PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
+  endif()
+endfunction()
+
+function(pvx_ship target)
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE pvx_runtime)
+    target_link_options(${target} PRIVATE -s)
+  endif()
+endfunction()
 
 function(pvx_warnings target)
   target_compile_options(${target} PRIVATE
