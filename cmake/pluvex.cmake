@@ -10,8 +10,8 @@
 # it with CTest. A library whose sources are all Windows-only is skipped
 # natively (its tests too).
 #
-# pvx_ship(<target>) makes a DLL or program as it is shipped: the lean
-# runtime raisers linked in, no symbol table.
+# pvx_ship(<target> <folder>) makes a DLL or program of src/<folder> as it
+# is shipped: the lean runtime raisers linked in, no symbol table.
 # pvx_hot_sources(<folder> <files...>) compiles files of src/<folder> for
 # speed when the rest is compiled for size.
 
@@ -38,6 +38,25 @@ if(WIN32)
   add_link_options(-Wl,--gc-sections)
 endif()
 
+# Folders built without C++ exceptions (and, on Windows, without the unwind
+# tables every function otherwise carries). Sound because nothing in them
+# throws or catches, and no try block anywhere encloses a call into them: a
+# folder may only call its own folder and the folders below it, and the
+# folders that catch (identity, config, env) sit below none of these. An
+# exception raised in them by the library (an allocation failure) ends the
+# process, as it did when it reached the host uncaught. A try or throw added
+# to one of these folders fails to compile; such a folder must leave the list.
+set(PVX_NO_EXCEPTIONS log process shell firewall dll)
+
+function(pvx_no_exceptions target folder)
+  if(folder IN_LIST PVX_NO_EXCEPTIONS)
+    target_compile_options(${target} PRIVATE -fno-exceptions)
+    if(WIN32)
+      target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables)
+    endif()
+  endif()
+endfunction()
+
 function(pvx_hot_sources folder)
   if(PVX_OPTIMIZE STREQUAL "size")
     list(TRANSFORM ARGN PREPEND ${PVX_SOURCE_ROOT}/${folder}/)
@@ -46,7 +65,8 @@ function(pvx_hot_sources folder)
   endif()
 endfunction()
 
-function(pvx_ship target)
+function(pvx_ship target folder)
+  pvx_no_exceptions(${target} ${folder})
   if(WIN32)
     target_link_libraries(${target} PRIVATE pvx_runtime)
     target_link_options(${target} PRIVATE -s)
@@ -69,6 +89,8 @@ function(pvx_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  string(REGEX REPLACE "^pvx_" "" folder ${name})
+  pvx_no_exceptions(${name} ${folder})
   target_include_directories(${name} PUBLIC ${PVX_SOURCE_ROOT})
   target_link_libraries(${name} PUBLIC ${A_DEPS} pvx_defs)
   if(WIN32)
