@@ -49,6 +49,11 @@ endif()
 set(PVX_NO_EXCEPTIONS log process shell firewall dll)
 
 function(pvx_no_exceptions target folder)
+  if(WIN32)
+    # No code here asks for a type at run time; the type data of every
+    # polymorphic class would otherwise ship.
+    target_compile_options(${target} PRIVATE -fno-rtti)
+  endif()
   if(folder IN_LIST PVX_NO_EXCEPTIONS)
     target_compile_options(${target} PRIVATE -fno-exceptions)
     if(WIN32)

@@ -1,4 +1,5 @@
-// Decimal reading with the clamping rule of the C library's wcstol.
+// Decimal reading with the clamping rule of the C library's wcstol, and
+// zero-padded decimal and hexadecimal writing as printf does it.
 #include "base/number.h"
 
 namespace pvx {
@@ -25,6 +26,35 @@ int32_t ReadDecimalClamped(std::u16string_view text) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return int32_t(value);
+}
+
+void AppendHex(std::string* out, uint32_t value, int digits, bool upper) {
+  const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  char text[8];
+  int n = 0;
+  do {
+    text[n++] = alphabet[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  if (digits > n) out->append(size_t(digits - n), '0');
+  while (n > 0) out->push_back(text[--n]);
+}
+
+void AppendDecimal(std::string* out, int32_t value, int width) {
+  // The magnitude in 64 bits, so that INT32_MIN has one.
+  int64_t magnitude = value < 0 ? -int64_t(value) : int64_t(value);
+  char text[10];
+  int n = 0;
+  do {
+    text[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    out->push_back('-');
+    --width;
+  }
+  if (width > n) out->append(size_t(width - n), '0');
+  while (n > 0) out->push_back(text[--n]);
 }
 
 }  // namespace pvx
