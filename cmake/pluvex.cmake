@@ -39,26 +39,34 @@ if(WIN32)
 endif()
 
 # Folders built without C++ exceptions (and, on Windows, without the unwind
-# tables every function otherwise carries). Sound because nothing in them
-# throws or catches, and no try block anywhere encloses a call into them: a
-# folder may only call its own folder and the folders below it, and the
-# folders that catch (identity, config, env) sit below none of these. An
-# exception raised in them by the library (an allocation failure) ends the
-# process, as it did when it reached the host uncaught. A try or throw added
-# to one of these folders fails to compile; such a folder must leave the list.
-set(PVX_NO_EXCEPTIONS log process shell firewall dll)
+# tables every function otherwise carries), but for the files named in
+# PVX_EXCEPTION_SOURCES. Sound because nothing else in them throws or
+# catches, and no try block encloses a call into them: a folder calls only
+# its own folder and those below it; the folders that catch (identity, env)
+# sit below none of these; config's one try, in xml_config.cpp, encloses
+# only the XML parser, inline in that file. An exception the library raises
+# in them (an allocation failure) ends the process, as it did when it
+# reached the host uncaught. A try or throw added elsewhere in these folders
+# fails to compile: its file then belongs in PVX_EXCEPTION_SOURCES (with
+# every file its try block calls into).
+set(PVX_NO_EXCEPTIONS log process shell firewall config dll)
+set(PVX_EXCEPTION_SOURCES config/xml_config.cpp)
 
-function(pvx_no_exceptions target folder)
+function(pvx_lean_flags target folder)
   if(WIN32)
     # No code here asks for a type at run time; the type data of every
     # polymorphic class would otherwise ship.
     target_compile_options(${target} PRIVATE -fno-rtti)
   endif()
   if(folder IN_LIST PVX_NO_EXCEPTIONS)
-    target_compile_options(${target} PRIVATE -fno-exceptions)
-    if(WIN32)
-      target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables)
-    endif()
+    target_compile_options(${target} PRIVATE -fno-exceptions
+                           $<$<BOOL:${WIN32}>:-fno-asynchronous-unwind-tables>)
+    foreach(file ${PVX_EXCEPTION_SOURCES})
+      if(file MATCHES "^${folder}/")
+        set_source_files_properties(${PVX_SOURCE_ROOT}/${file} PROPERTIES COMPILE_OPTIONS
+                                    "-fexceptions;$<$<BOOL:${WIN32}>:-fasynchronous-unwind-tables>")
+      endif()
+    endforeach()
   endif()
 endfunction()
 
@@ -71,7 +79,7 @@ function(pvx_hot_sources folder)
 endfunction()
 
 function(pvx_ship target folder)
-  pvx_no_exceptions(${target} ${folder})
+  pvx_lean_flags(${target} ${folder})
   if(WIN32)
     target_link_libraries(${target} PRIVATE pvx_runtime)
     target_link_options(${target} PRIVATE -s)
@@ -95,7 +103,7 @@ function(pvx_add_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   string(REGEX REPLACE "^pvx_" "" folder ${name})
-  pvx_no_exceptions(${name} ${folder})
+  pvx_lean_flags(${name} ${folder})
   target_include_directories(${name} PUBLIC ${PVX_SOURCE_ROOT})
   target_link_libraries(${name} PUBLIC ${A_DEPS} pvx_defs)
   if(WIN32)
