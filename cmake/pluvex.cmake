@@ -38,15 +38,20 @@ if(WIN32)
   add_link_options(-Wl,--gc-sections)
 endif()
 
-# Folders built without C++ exceptions (and, on Windows, without the unwind
-# tables every function otherwise carries), but for the files named in
-# PVX_EXCEPTION_SOURCES. Sound because nothing else in them throws or
-# catches, and no try block encloses a call into them: a folder calls only
-# its own folder and those below it; the folders that catch (identity, env)
-# sit below none of these; config's one try, in xml_config.cpp, encloses
-# only the XML parser, inline in that file. An exception the library raises
-# in them (an allocation failure) ends the process, as it did when it
-# reached the host uncaught. A try or throw added elsewhere in these folders
+# Folders built without C++ exceptions, but for the files named in
+# PVX_EXCEPTION_SOURCES: no landing pads and no handler tables. Sound
+# because nothing else in them throws or catches, and no try block encloses
+# a call into their own functions: a folder calls only its own folder and
+# those below it; the folders that catch (identity, env) sit below none of
+# these; config's one try, in xml_config.cpp, encloses only the XML parser,
+# inline in that file. An exception the library raises in their own code (an
+# allocation failure) ends the process, as it did when it reached the host
+# uncaught. They keep their unwind tables: the library templates they
+# instantiate (strings, containers) are shared with the folders that catch,
+# and the linker may keep either copy, so an exception thrown under a try
+# elsewhere must still pass through this code's copy (it then skips that
+# copy's clean-ups, so an allocation failure there can leak what the
+# template had allocated). A try or throw added elsewhere in these folders
 # fails to compile: its file then belongs in PVX_EXCEPTION_SOURCES (with
 # every file its try block calls into).
 set(PVX_NO_EXCEPTIONS log process shell firewall config dll)
@@ -59,12 +64,10 @@ function(pvx_lean_flags target folder)
     target_compile_options(${target} PRIVATE -fno-rtti)
   endif()
   if(folder IN_LIST PVX_NO_EXCEPTIONS)
-    target_compile_options(${target} PRIVATE -fno-exceptions
-                           $<$<BOOL:${WIN32}>:-fno-asynchronous-unwind-tables>)
+    target_compile_options(${target} PRIVATE -fno-exceptions)
     foreach(file ${PVX_EXCEPTION_SOURCES})
       if(file MATCHES "^${folder}/")
-        set_source_files_properties(${PVX_SOURCE_ROOT}/${file} PROPERTIES COMPILE_OPTIONS
-                                    "-fexceptions;$<$<BOOL:${WIN32}>:-fasynchronous-unwind-tables>")
+        set_property(SOURCE ${PVX_SOURCE_ROOT}/${file} APPEND PROPERTY COMPILE_OPTIONS -fexceptions)
       endif()
     endforeach()
   endif()
@@ -73,8 +76,8 @@ endfunction()
 function(pvx_hot_sources folder)
   if(PVX_OPTIMIZE STREQUAL "size")
     list(TRANSFORM ARGN PREPEND ${PVX_SOURCE_ROOT}/${folder}/)
-    set_source_files_properties(${ARGN} DIRECTORY ${PVX_SOURCE_ROOT}/${folder}
-                                PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
+    set_property(SOURCE ${ARGN} DIRECTORY ${PVX_SOURCE_ROOT}/${folder} APPEND
+                 PROPERTY COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
   endif()
 endfunction()
 
