@@ -14,7 +14,7 @@ jobs=6
 results=build/bench-results
 for preset in bench bench-o2; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$jobs" >&2
   rm -rf "$results/$preset"
   mkdir -p "$results/$preset"
   find "build/$preset/bench" -type f -name 'bench_*' -perm -u+x | sort | while read -r b; do
@@ -28,7 +28,7 @@ python3 bench/report.py "release=$results/bench" "O2=$results/bench-o2"
 
 # The shipped files and the Windows benchmark programs.
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+cmake --build --preset windows -j "$jobs" >&2
 export WINEPREFIX=$PWD/build/windows/wineprefix
 trap 'tools/wine-prefix stop' EXIT
 echo "Size"
