@@ -9,6 +9,85 @@
 # makes a static library; natively it also makes <name>_tests and registers
 # it with CTest. A library whose sources are all Windows-only is skipped
 # natively (its tests too).
+#
+# pvx_ship(<target> <folder>) makes a DLL or program of src/<folder> as it
+# is shipped: the lean runtime raisers linked in, no symbol table.
+# pvx_hot_sources(<folder> <files...>) compiles files of src/<folder> for
+# speed when the rest is compiled for size.
+
+# Release optimisation. "size": -Os everywhere but the hot files, which get
+# -O2 (the shipped build; the installer downloads every byte). "speed": -O2
+# everywhere (to measure what the size flags cost).
+set(PVX_OPTIMIZE "size" CACHE STRING "Release optimisation: size or speed")
+set_property(CACHE PVX_OPTIMIZE PROPERTY STRINGS size speed)
+if(PVX_OPTIMIZE STREQUAL "size")
+  set(PVX_RELEASE_OPT -Os)
+elseif(PVX_OPTIMIZE STREQUAL "speed")
+  set(PVX_RELEASE_OPT -O2)
+else()
+  message(FATAL_ERROR "PVX_OPTIMIZE must be size or speed, not ${PVX_OPTIMIZE}")
+endif()
+set(CMAKE_C_FLAGS_RELEASE "${PVX_RELEASE_OPT} -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "${PVX_RELEASE_OPT} -DNDEBUG")
+
+if(WIN32)
+  # Each function and object in its own section, so that the linker can drop
+  # what nothing reaches.
+  add_compile_options(-ffunction-sections -fdata-sections
+                      $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/lean_libstdcxx.h>)
+  add_link_options(-Wl,--gc-sections)
+endif()
+
+# Folders built without C++ exceptions, but for the files named in
+# PVX_EXCEPTION_SOURCES: no landing pads and no handler tables. Sound
+# because nothing else in them throws or catches, and no try block encloses
+# a call into their own functions: a folder calls only its own folder and
+# those below it; the folders that catch (identity, env) sit below none of
+# these; config's one try, in xml_config.cpp, encloses only the XML parser,
+# inline in that file. An exception the library raises in their own code (an
+# allocation failure) ends the process, as it did when it reached the host
+# uncaught. They keep their unwind tables: the library templates they
+# instantiate (strings, containers) are shared with the folders that catch,
+# and the linker may keep either copy, so an exception thrown under a try
+# elsewhere must still pass through this code's copy (it then skips that
+# copy's clean-ups, so an allocation failure there can leak what the
+# template had allocated). A try or throw added elsewhere in these folders
+# fails to compile: its file then belongs in PVX_EXCEPTION_SOURCES (with
+# every file its try block calls into).
+set(PVX_NO_EXCEPTIONS log process shell firewall config dll)
+set(PVX_EXCEPTION_SOURCES config/xml_config.cpp)
+
+function(pvx_lean_flags target folder)
+  if(WIN32)
+    # No code here asks for a type at run time; the type data of every
+    # polymorphic class would otherwise ship.
+    target_compile_options(${target} PRIVATE -fno-rtti)
+  endif()
+  if(folder IN_LIST PVX_NO_EXCEPTIONS)
+    target_compile_options(${target} PRIVATE -fno-exceptions)
+    foreach(file ${PVX_EXCEPTION_SOURCES})
+      if(file MATCHES "^${folder}/")
+        set_property(SOURCE ${PVX_SOURCE_ROOT}/${file} APPEND PROPERTY COMPILE_OPTIONS -fexceptions)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+function(pvx_hot_sources folder)
+  if(PVX_OPTIMIZE STREQUAL "size")
+    list(TRANSFORM ARGN PREPEND ${PVX_SOURCE_ROOT}/${folder}/)
+    set_property(SOURCE ${ARGN} DIRECTORY ${PVX_SOURCE_ROOT}/${folder} APPEND
+                 PROPERTY COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
+  endif()
+endfunction()
+
+function(pvx_ship target folder)
+  pvx_lean_flags(${target} ${folder})
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE pvx_runtime)
+    target_link_options(${target} PRIVATE -s)
+  endif()
+endfunction()
 
 function(pvx_warnings target)
   target_compile_options(${target} PRIVATE
@@ -26,6 +105,8 @@ function(pvx_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  string(REGEX REPLACE "^pvx_" "" folder ${name})
+  pvx_lean_flags(${name} ${folder})
   target_include_directories(${name} PUBLIC ${PVX_SOURCE_ROOT})
   target_link_libraries(${name} PUBLIC ${A_DEPS} pvx_defs)
   if(WIN32)

@@ -86,6 +86,9 @@ TEST(NumberTest, Decimal64ClampsToTheSigned64BitRange) {
       {u"-9223372036854775808", INT64_MIN},
       {u"-99999999999999999999999", INT64_MIN},
       {u"99999999999999999999999", INT64_MAX},
+      // Twenty digits whose product with ten would wrap 64 bits.
+      {u"20000000000000000000", INT64_MAX},
+      {u"-20000000000000000000", INT64_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadDecimalClamped64(c.text), c.value);
 }

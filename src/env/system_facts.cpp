@@ -1,17 +1,23 @@
 // Formatting of the small system facts and the network-parameters query.
 #include "env/system_facts.h"
 
-#include <cstdio>
 #include <new>
 
+#include "base/number.h"
 #include "base/text.h"
 
 namespace pvx::env {
 
 std::u16string LocalTimeText(const LocalTimeFields& t) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second, t.milliseconds);
+  // "%04d%02d%02d%02d%02d%02d%03d"
+  std::string text;
+  AppendDecimal(&text, t.year, 4);
+  AppendDecimal(&text, t.month, 2);
+  AppendDecimal(&text, t.day, 2);
+  AppendDecimal(&text, t.hour, 2);
+  AppendDecimal(&text, t.minute, 2);
+  AppendDecimal(&text, t.second, 2);
+  AppendDecimal(&text, t.milliseconds, 3);
   return AsciiToUtf16(text);
 }
 

@@ -2,9 +2,9 @@
 #include "identity/collectors.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
+#include "base/number.h"
 #include "base/text.h"
 #include "identity/device_data.h"
 #include "identity/fault_guard.h"
@@ -131,9 +131,10 @@ int CpuImpl::Collect() {
     if (leaf1[3] & 0x40000) {
       uint32_t leaf3[4] = {};
       cpu_.Cpuid(3, 0, leaf3);
-      char raw[32];
-      std::snprintf(raw, sizeof raw, "%08X%08X%08X", unsigned(leaf3[2]), unsigned(leaf3[3]),
-                    unsigned(leaf1[0]));
+      std::string raw;
+      AppendHex(&raw, leaf3[2], 8);
+      AppendHex(&raw, leaf3[3], 8);
+      AppendHex(&raw, leaf1[0], 8);
       values_.push_back(SaltedHash(raw));
     }
   });

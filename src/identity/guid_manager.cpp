@@ -1,9 +1,9 @@
 // The machine GUID's decision and its once-per-process publication.
 #include "identity/guid_manager.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "base/number.h"
 #include "identity/fault_guard.h"
 #include "identity/md5.h"
 
@@ -15,10 +15,12 @@ const char kGuidKey[] = "config11";
 }  // namespace
 
 std::string FormatRandomGuid(const GuidFields& g) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%08X%04X%04x%02X%02X%02X%02X%02X%02X%02X%02X",
-                unsigned(g.data1), unsigned(g.data2), unsigned(g.data3), g.data4[0], g.data4[1],
-                g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+  // "%08X%04X%04x" and eight "%02X": the third field is lower-case.
+  std::string text;
+  AppendHex(&text, g.data1, 8);
+  AppendHex(&text, g.data2, 4);
+  AppendHex(&text, g.data3, 4, false);
+  for (int i = 0; i < 8; ++i) AppendHex(&text, g.data4[i], 2);
   return text;
 }
 

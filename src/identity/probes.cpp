@@ -1,9 +1,9 @@
 // The hardware identifier's probes over the platform interfaces.
 #include "identity/probes.h"
 
-#include <cstdio>
 #include <vector>
 
+#include "base/number.h"
 #include "base/text.h"
 #include "identity/device_data.h"
 
@@ -48,10 +48,10 @@ bool ProcessorSerial(Cpu& cpu, std::string* out) {
     *out = "0";
     return false;
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%08X%08X%08X", unsigned(leaf3[2]), unsigned(leaf3[3]),
-                unsigned(leaf1[0]));
-  *out = text;
+  out->clear();
+  AppendHex(out, leaf3[2], 8);
+  AppendHex(out, leaf3[3], 8);
+  AppendHex(out, leaf1[0], 8);
   return true;
 }
 
@@ -168,9 +168,8 @@ bool VolumeSerial(Volumes& volumes, char letter, std::string* out) {
   std::string device = std::string("\\\\.\\") + letter + ":";
   std::string root = std::string(1, letter) + ":\\";
   if (!volumes.Serial(device, &serial) && !volumes.Serial(root, &serial)) return false;
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", unsigned(serial));
-  *out = text;
+  out->clear();
+  AppendHex(out, serial, 8);
   return true;
 }
 

@@ -55,7 +55,8 @@ void GetSetupWindowStat(frame::Call& call) {
   call.stack().Pop(frame::kLongCapacity);
   int state = -1;
   ::EnumWindows(&HasVisibleWindowOfThisProcess, reinterpret_cast<LPARAM>(&state));
-  call.Push(L"w" + std::to_wstring(state));
+  std::string digits = std::to_string(state);
+  call.Push(L"w" + std::wstring(digits.begin(), digits.end()));
 }
 
 void WaitInstallClose(frame::Call& call) {

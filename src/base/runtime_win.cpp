@@ -1,0 +1,233 @@
+// The C++ runtime's error raisers and terminate handler, as the shipped
+// binaries (the plug-in DLL and the log viewer) link them instead of the
+// library's own. The library's versions build each error's message into a
+// copy-on-write string and describe a fatal exception with the demangler,
+// which together pull some 150 KB of string, stdio and demangler code into
+// every binary that links the library statically.
+//
+// The guards of function-local statics, the run-once calls and the thread
+// keys (on which the runtime's thread-local variables rest) are here too,
+// over the system's slim locks, condition variables and TLS slots: the
+// library's guards and the POSIX thread layer's versions bring that layer's
+// thread, condition and read-write lock code along (some 30 KB). A program
+// that needs more of that layer (starting threads through it, as
+// std::thread does) fails to link with a "multiple definition" of these;
+// such a program cannot take pvx_runtime.
+//
+// What stays the same: every raiser still throws, so a catch (...) catches
+// what it caught before and a catch of std::bad_alloc still sees only
+// allocation failures; the allocation, cast and typeid errors keep their
+// standard types. What differs: the logic, runtime and system errors arrive
+// as RuntimeFault (a std::exception whose what() is the library's fixed
+// text), so code in these binaries must not catch them by their standard
+// types; none does. An uncaught exception ends the process through abort(),
+// as before, without the text on stderr the hosts never show.
+#include <windows.h>
+
+#include <cxxabi.h>
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <typeinfo>
+
+namespace pvx {
+namespace {
+
+class RuntimeFault final : public std::exception {
+ public:
+  explicit RuntimeFault(const char* what) noexcept : what_(what ? what : "runtime fault") {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;
+};
+
+}  // namespace
+}  // namespace pvx
+
+// These replace the library's definitions by name: the linker takes an
+// archive member only for a symbol still undefined, and a member pulled for
+// another symbol would clash with these loudly at link time.
+namespace std {
+
+void __throw_bad_alloc() { throw bad_alloc(); }
+void __throw_bad_array_new_length() { throw bad_array_new_length(); }
+void __throw_bad_cast() { throw bad_cast(); }
+void __throw_bad_typeid() { throw bad_typeid(); }
+void __throw_bad_exception() { throw bad_exception(); }
+
+void __throw_logic_error(const char* what) { throw pvx::RuntimeFault(what); }
+void __throw_domain_error(const char* what) { throw pvx::RuntimeFault(what); }
+void __throw_invalid_argument(const char* what) { throw pvx::RuntimeFault(what); }
+void __throw_length_error(const char* what) { throw pvx::RuntimeFault(what); }
+void __throw_out_of_range(const char* what) { throw pvx::RuntimeFault(what); }
+// The text is the function's name, which the library's formats put first
+// ("%s: __pos (which is %zu) > ..."); positions and sizes are left out.
+void __throw_out_of_range_fmt(const char* format, ...) {
+  const char* what = format;
+  if (format && format[0] == '%' && format[1] == 's') {
+    va_list args;
+    va_start(args, format);
+    what = va_arg(args, const char*);
+    va_end(args);
+  }
+  throw pvx::RuntimeFault(what);
+}
+void __throw_runtime_error(const char* what) { throw pvx::RuntimeFault(what); }
+void __throw_range_error(const char* what) { throw pvx::RuntimeFault(what); }
+void __throw_overflow_error(const char* what) { throw pvx::RuntimeFault(what); }
+void __throw_underflow_error(const char* what) { throw pvx::RuntimeFault(what); }
+// Raised by a mutex whose lock fails; the library would add the system's
+// message text, which needs its error categories.
+void __throw_system_error(int) { throw pvx::RuntimeFault("system error"); }
+
+}  // namespace std
+
+// Byte 0 of a guard says the object is initialised (the compiler tests it
+// inline before calling here); byte 1 that a thread is initialising it. The
+// lock is not held while an initialiser runs, so that it may initialise
+// other statics.
+namespace {
+SRWLOCK g_guard_lock = SRWLOCK_INIT;
+CONDITION_VARIABLE g_guard_changed = CONDITION_VARIABLE_INIT;
+unsigned char* GuardBytes(__cxxabiv1::__guard* guard) {
+  return reinterpret_cast<unsigned char*>(guard);
+}
+}  // namespace
+
+extern "C" int __cxxabiv1::__cxa_guard_acquire(__guard* guard) {
+  unsigned char* bytes = GuardBytes(guard);
+  if (__atomic_load_n(&bytes[0], __ATOMIC_ACQUIRE)) return 0;
+  AcquireSRWLockExclusive(&g_guard_lock);
+  while (bytes[1]) SleepConditionVariableSRW(&g_guard_changed, &g_guard_lock, INFINITE, 0);
+  int initialise = __atomic_load_n(&bytes[0], __ATOMIC_RELAXED) ? 0 : 1;
+  if (initialise) bytes[1] = 1;
+  ReleaseSRWLockExclusive(&g_guard_lock);
+  return initialise;
+}
+
+extern "C" void __cxxabiv1::__cxa_guard_release(__guard* guard) _GLIBCXX_NOTHROW {
+  unsigned char* bytes = GuardBytes(guard);
+  AcquireSRWLockExclusive(&g_guard_lock);
+  bytes[1] = 0;
+  __atomic_store_n(&bytes[0], 1, __ATOMIC_RELEASE);
+  ReleaseSRWLockExclusive(&g_guard_lock);
+  WakeAllConditionVariable(&g_guard_changed);
+}
+
+// The initialiser threw: the next caller tries again.
+extern "C" void __cxxabiv1::__cxa_guard_abort(__guard* guard) _GLIBCXX_NOTHROW {
+  AcquireSRWLockExclusive(&g_guard_lock);
+  GuardBytes(guard)[1] = 0;
+  ReleaseSRWLockExclusive(&g_guard_lock);
+  WakeAllConditionVariable(&g_guard_changed);
+}
+
+// A once flag goes 0 (not run), 1 (running), 2 (done); a second caller
+// waits for the first to finish.
+extern "C" int pthread_once(pthread_once_t* once, void (*init)(void)) {
+  if (__atomic_load_n(once, __ATOMIC_ACQUIRE) == 2) return 0;
+  pthread_once_t expected = 0;
+  if (__atomic_compare_exchange_n(once, &expected, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    init();
+    __atomic_store_n(once, 2, __ATOMIC_RELEASE);
+    return 0;
+  }
+  while (__atomic_load_n(once, __ATOMIC_ACQUIRE) != 2) Sleep(1);
+  return 0;
+}
+
+// Thread keys: a TLS slot each, and the destructor run for a thread's
+// non-null value when the thread ends (by the TLS callback below).
+namespace {
+constexpr unsigned kKeys = 16;
+struct KeySlot {
+  DWORD tls;
+  void (*destructor)(void*);
+  bool used;
+};
+KeySlot g_keys[kKeys];
+SRWLOCK g_keys_lock = SRWLOCK_INIT;
+
+// A slot is published by its `used` flag, written last.
+bool Valid(pthread_key_t key) {
+  return key < kKeys && __atomic_load_n(&g_keys[key].used, __ATOMIC_ACQUIRE);
+}
+
+void NTAPI OnThreadEvent(PVOID, DWORD reason, PVOID) {
+  if (reason != DLL_THREAD_DETACH) return;
+  // A destructor may set values again; give up after a few rounds.
+  for (int round = 0; round < 4; ++round) {
+    bool ran = false;
+    for (pthread_key_t key = 0; key < kKeys; ++key) {
+      if (!Valid(key) || !g_keys[key].destructor) continue;
+      void* value = TlsGetValue(g_keys[key].tls);
+      if (!value) continue;
+      TlsSetValue(g_keys[key].tls, nullptr);
+      g_keys[key].destructor(value);
+      ran = true;
+    }
+    if (!ran) break;
+  }
+}
+}  // namespace
+
+// The loader calls the functions listed in these sections at thread start
+// and end.
+extern "C" __attribute__((section(".CRT$XLF"), used))
+const PIMAGE_TLS_CALLBACK pvx_thread_keys_callback = OnThreadEvent;
+
+extern "C" int pthread_key_create(pthread_key_t* key, void (*destructor)(void*)) {
+  AcquireSRWLockExclusive(&g_keys_lock);
+  int result = EAGAIN;
+  for (pthread_key_t k = 0; k < kKeys; ++k) {
+    if (g_keys[k].used) continue;
+    DWORD tls = TlsAlloc();
+    if (tls == TLS_OUT_OF_INDEXES) break;
+    g_keys[k].tls = tls;
+    g_keys[k].destructor = destructor;
+    __atomic_store_n(&g_keys[k].used, true, __ATOMIC_RELEASE);
+    *key = k;
+    result = 0;
+    break;
+  }
+  ReleaseSRWLockExclusive(&g_keys_lock);
+  return result;
+}
+
+extern "C" int pthread_key_delete(pthread_key_t key) {
+  AcquireSRWLockExclusive(&g_keys_lock);
+  int result = EINVAL;
+  if (Valid(key)) {
+    __atomic_store_n(&g_keys[key].used, false, __ATOMIC_RELEASE);
+    TlsFree(g_keys[key].tls);
+    result = 0;
+  }
+  ReleaseSRWLockExclusive(&g_keys_lock);
+  return result;
+}
+
+// Reading a slot clears the thread's last error; callers between a failed
+// system call and its GetLastError must not see that.
+extern "C" void* pthread_getspecific(pthread_key_t key) {
+  if (!Valid(key)) return nullptr;
+  DWORD error = GetLastError();
+  void* value = TlsGetValue(g_keys[key].tls);
+  SetLastError(error);
+  return value;
+}
+
+extern "C" int pthread_setspecific(pthread_key_t key, const void* value) {
+  if (!Valid(key)) return EINVAL;
+  return TlsSetValue(g_keys[key].tls, const_cast<void*>(value)) ? 0 : ENOMEM;
+}
+
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() { std::abort(); }
+
+}  // namespace __gnu_cxx

@@ -1,0 +1,237 @@
+// The runtime pieces the shipped binaries link instead of the library's:
+// statics initialised once under a race and again after a throw, run-once
+// calls, thread keys and their destructors at thread end, exceptions on
+// many threads, and what the error raisers throw. A plain program, not a
+// GoogleTest one: GoogleTest needs the library's own versions of these
+// pieces, which cannot be linked beside them.
+#include <windows.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+int g_failures = 0;
+const char* g_test = "";
+
+void Check(bool ok, const char* what, int line) {
+  if (ok) return;
+  ++g_failures;
+  std::fprintf(stderr, "%s: line %d: %s\n", g_test, line, what);
+}
+#define EXPECT_TRUE(c) Check((c), #c, __LINE__)
+#define EXPECT_EQ(a, b) Check((a) == (b), #a " == " #b, __LINE__)
+#define EXPECT_NE(a, b) Check((a) != (b), #a " != " #b, __LINE__)
+#define EXPECT_FALSE(c) Check(!(c), "!" #c, __LINE__)
+#define ASSERT_EQ(a, b)     \
+  do {                      \
+    EXPECT_EQ(a, b);        \
+    if ((a) != (b)) return; \
+  } while (0)
+template <typename Exception, typename Body>
+bool Throws(Body body) {
+  try {
+    body();
+  } catch (const Exception&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+template <typename Body>
+struct Start {
+  Body* body;
+  HANDLE go;
+};
+
+template <typename Body>
+DWORD WINAPI Entry(void* p) {
+  auto* s = static_cast<Start<Body>*>(p);
+  WaitForSingleObject(s->go, INFINITE);
+  (*s->body)();
+  return 0;
+}
+
+// Runs `body` on `count` system threads started together; waits for all.
+template <typename Body>
+void OnThreads(int count, Body body) {
+  Start<Body> start{&body, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  std::vector<HANDLE> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.push_back(CreateThread(nullptr, 0, Entry<Body>, &start, 0, nullptr));
+  }
+  SetEvent(start.go);
+  WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, INFINITE);
+  for (HANDLE t : threads) CloseHandle(t);
+  CloseHandle(start.go);
+}
+
+std::atomic<int> g_slow_inits{0};
+int* SlowStatic() {
+  static int value = [] {
+    g_slow_inits.fetch_add(1);
+    Sleep(50);
+    return 42;
+  }();
+  return &value;
+}
+
+void RuntimeStatics_InitialisedOnceWhileThreadsRace() {
+  std::atomic<int> wrong{0};
+  OnThreads(8, [&] {
+    int* p = SlowStatic();
+    if (*p != 42) wrong.fetch_add(1);
+  });
+  EXPECT_EQ(g_slow_inits.load(), 1);
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+int Inner() {
+  static int inner = 7;
+  return inner;
+}
+int Outer() {
+  static int outer = Inner() * 6;  // one initialiser starts another
+  return outer;
+}
+
+void RuntimeStatics_InitialiserMayInitialiseAnother() { EXPECT_EQ(Outer(), 42); }
+
+int g_attempts = 0;
+int Flaky() {
+  static int value = [] {
+    if (++g_attempts == 1) throw std::runtime_error("first attempt");
+    return 5;
+  }();
+  return value;
+}
+
+void RuntimeStatics_ThrowingInitialiserRunsAgainNextTime() {
+  EXPECT_TRUE(Throws<std::exception>([] { Flaky(); }));
+  EXPECT_EQ(Flaky(), 5);
+  EXPECT_EQ(Flaky(), 5);
+  EXPECT_EQ(g_attempts, 2);
+}
+
+std::atomic<int> g_once_runs{0};
+void CountOnce() {
+  Sleep(30);
+  g_once_runs.fetch_add(1);
+}
+
+void RuntimeOnce_RunsOnceAndOthersWaitForIt() {
+  static pthread_once_t once = PTHREAD_ONCE_INIT;
+  std::atomic<int> early{0};
+  OnThreads(8, [&] {
+    pthread_once(&once, CountOnce);
+    if (g_once_runs.load() != 1) early.fetch_add(1);
+  });
+  EXPECT_EQ(g_once_runs.load(), 1);
+  EXPECT_EQ(early.load(), 0);
+}
+
+std::atomic<int> g_destroyed{0};
+void CountDestroyed(void* value) {
+  if (value == reinterpret_cast<void*>(1)) g_destroyed.fetch_add(1);
+}
+
+void RuntimeKeys_ValuesPerThreadAndDestructorsAtThreadEnd() {
+  pthread_key_t key;
+  ASSERT_EQ(pthread_key_create(&key, CountDestroyed), 0);
+  ASSERT_EQ(pthread_setspecific(key, reinterpret_cast<void*>(2)), 0);
+  std::atomic<int> unseen{0};
+  // Four threads set a value, four leave it null: only the first four's
+  // destructors run, and no thread sees this thread's value.
+  std::atomic<int> n{0};
+  OnThreads(8, [&] {
+    if (pthread_getspecific(key) != nullptr) unseen.fetch_add(1);
+    if (n.fetch_add(1) < 4) pthread_setspecific(key, reinterpret_cast<void*>(1));
+  });
+  EXPECT_EQ(g_destroyed.load(), 4);
+  EXPECT_EQ(unseen.load(), 0);
+  EXPECT_EQ(pthread_getspecific(key), reinterpret_cast<void*>(2));
+  EXPECT_EQ(pthread_key_delete(key), 0);
+  EXPECT_NE(pthread_key_delete(key), 0);
+}
+
+void RuntimeKeys_ReadingKeepsTheLastError() {
+  pthread_key_t key;
+  ASSERT_EQ(pthread_key_create(&key, nullptr), 0);
+  SetLastError(1234);
+  pthread_getspecific(key);
+  EXPECT_EQ(GetLastError(), 1234u);
+  pthread_key_delete(key);
+}
+
+void RuntimeExceptions_ThrownAndCaughtOnManyThreads() {
+  std::atomic<int> caught{0};
+  OnThreads(8, [&] {
+    for (int i = 0; i < 100; ++i) {
+      try {
+        throw std::runtime_error("x");
+      } catch (const std::runtime_error&) {
+        caught.fetch_add(1);
+      }
+    }
+  });
+  EXPECT_EQ(caught.load(), 800);
+}
+
+// The library's logic errors arrive as a std::exception with its text, not
+// as their standard types; allocation failures keep theirs.
+void RuntimeRaisers_LogicErrorsAreStdExceptionsWithTheLibraryText() {
+  std::string text = "abc";
+  bool as_out_of_range = false;
+  std::string what;
+  try {
+    try {
+      (void)text.substr(5);
+    } catch (const std::out_of_range&) {
+      as_out_of_range = true;
+    }
+  } catch (const std::exception& e) {
+    what = e.what();
+  }
+  EXPECT_FALSE(as_out_of_range);
+  EXPECT_NE(what.find("substr"), std::string::npos);
+
+  std::vector<int> v;
+  EXPECT_TRUE(Throws<std::exception>([&] { v.reserve(v.max_size() + 1); }));
+  EXPECT_TRUE(Throws<std::bad_alloc>([] { std::__throw_bad_alloc(); }));
+}
+
+}  // namespace
+
+int main() {
+  const struct {
+    const char* name;
+    void (*run)();
+  } tests[] = {
+      {"RuntimeStatics.InitialisedOnceWhileThreadsRace",
+       RuntimeStatics_InitialisedOnceWhileThreadsRace},
+      {"RuntimeStatics.InitialiserMayInitialiseAnother",
+       RuntimeStatics_InitialiserMayInitialiseAnother},
+      {"RuntimeStatics.ThrowingInitialiserRunsAgainNextTime",
+       RuntimeStatics_ThrowingInitialiserRunsAgainNextTime},
+      {"RuntimeOnce.RunsOnceAndOthersWaitForIt", RuntimeOnce_RunsOnceAndOthersWaitForIt},
+      {"RuntimeKeys.ValuesPerThreadAndDestructorsAtThreadEnd",
+       RuntimeKeys_ValuesPerThreadAndDestructorsAtThreadEnd},
+      {"RuntimeKeys.ReadingKeepsTheLastError", RuntimeKeys_ReadingKeepsTheLastError},
+      {"RuntimeExceptions.ThrownAndCaughtOnManyThreads",
+       RuntimeExceptions_ThrownAndCaughtOnManyThreads},
+      {"RuntimeRaisers.LogicErrorsAreStdExceptionsWithTheLibraryText",
+       RuntimeRaisers_LogicErrorsAreStdExceptionsWithTheLibraryText},
+  };
+  for (const auto& t : tests) {
+    g_test = t.name;
+    t.run();
+  }
+  std::printf("%d failure(s)\n", g_failures);
+  return g_failures == 0 ? 0 : 1;
+}
