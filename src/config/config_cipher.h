@@ -37,7 +37,7 @@ std::vector<uint8_t> EncodeContainer(std::u16string_view document);
 // tail as read (an odd last byte is a unit's low byte), the text up to its
 // first zero unit and cut after the first `end_tag`. Empty when the text
 // lacks the end tag.
-std::optional<std::u16string> DecodeContainer(std::vector<uint8_t> bytes,
+std::optional<std::u16string> DecodeContainer(const std::vector<uint8_t>& bytes,
                                               std::u16string_view end_tag);
 
 }  // namespace pvx::config

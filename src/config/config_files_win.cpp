@@ -57,7 +57,7 @@ bool LoadEncryptedDocument(const std::wstring& path, std::u16string_view end_tag
                            std::u16string* document) {
   std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, 0);
   if (!bytes) return false;
-  std::optional<std::u16string> text = DecodeContainer(std::move(*bytes), end_tag);
+  std::optional<std::u16string> text = DecodeContainer(*bytes, end_tag);
   if (!text) return false;
   *document = std::move(*text);
   return true;
