@@ -27,8 +27,9 @@ bool LoadEncryptedDocument(const std::wstring& path, std::u16string_view end_tag
                            std::u16string* document);
 
 // Writes `document` enciphered, exactly 2 bytes per unit. The new file is
-// written beside the old one and then put in its place in one step, so the
-// path always holds a whole document, the old or the new.
+// written beside the old one under a unique temporary name and then put in
+// its place in one step (ReplaceFileWhole), so the path always holds a
+// whole document, the old or the new.
 bool SaveEncryptedDocument(const std::wstring& path, std::u16string_view document);
 
 // Applies a plain UTF-8 XML file to `config`; items applied before an
