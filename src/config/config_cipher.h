@@ -16,6 +16,10 @@
 
 namespace pvx::config {
 
+// Configuration documents are a few hundred bytes; a file far larger is
+// not one and is refused before it is read.
+inline constexpr uint64_t kMaxDocumentFile = 1u << 20;
+
 // The key the build was configured with (36 ASCII characters, used as 288
 // key bits); the browser holds the same key.
 std::string_view ConfigKey();

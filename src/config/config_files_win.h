@@ -13,13 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_cipher.h"
 #include "config/xml_config.h"
 
 namespace pvx::config {
-
-// Configuration documents are a few hundred bytes; anything far larger is
-// not one and is refused before it is read.
-inline constexpr uint64_t kMaxDocumentFile = 1u << 20;
 
 // Reads a container file: whole blocks deciphered, the text up to and
 // including the first `end_tag` into *document.
