@@ -19,9 +19,9 @@ class CMarsCipher final {
   virtual void DecryptBlock(const uint8_t* in, uint8_t* out) const;
 
   // Enciphers (deciphers) `count` consecutive blocks one by one, as
-  // EncryptBlock (DecryptBlock) on each; several blocks are worked on at
-  // once, which is what makes long runs fast. `in` and `out` may be the
-  // same buffer but must not overlap otherwise.
+  // EncryptBlock (DecryptBlock) on each; a 64-bit build works on several
+  // blocks at once, which is what makes long runs fast. `in` and `out` may
+  // be the same buffer but must not overlap otherwise.
   void EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const;
   void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const;
 

@@ -56,12 +56,17 @@ class WinFiles final : public IToolFiles {
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(pvx::Utf16ToUtf8(pvx::AsU16(argv[i])));
-  // The texts are UTF-8; a console shows them as such.
-  SetConsoleOutputCP(CP_UTF8);
   pvx::pvxconf::WinFiles files;
   std::string out, err;
   int status = pvx::pvxconf::RunTool(args, files, &out, &err);
+  // The texts are UTF-8: a console shows them as such while they are
+  // written, and keeps its own code page afterwards.
+  UINT console = GetConsoleOutputCP();
+  if (console) SetConsoleOutputCP(CP_UTF8);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (console) SetConsoleOutputCP(console);
   return status;
 }
