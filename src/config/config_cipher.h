@@ -16,6 +16,10 @@
 
 namespace pvx::config {
 
+// Configuration documents are a few hundred bytes; a file far larger is
+// not one and is refused before it is read.
+inline constexpr uint64_t kMaxDocumentFile = 1u << 20;
+
 // The key the build was configured with (36 ASCII characters, used as 288
 // key bits); the browser holds the same key.
 std::string_view ConfigKey();
@@ -37,7 +41,7 @@ std::vector<uint8_t> EncodeContainer(std::u16string_view document);
 // tail as read (an odd last byte is a unit's low byte), the text up to its
 // first zero unit and cut after the first `end_tag`. Empty when the text
 // lacks the end tag.
-std::optional<std::u16string> DecodeContainer(std::vector<uint8_t> bytes,
+std::optional<std::u16string> DecodeContainer(const std::vector<uint8_t>& bytes,
                                               std::u16string_view end_tag);
 
 }  // namespace pvx::config

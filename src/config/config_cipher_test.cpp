@@ -103,5 +103,42 @@ TEST(ConfigCipherTest, DecodeContainerCutsAtTheEndTagOrFails) {
   EXPECT_EQ(DecodeContainer(odd, u"!"), std::optional<std::u16string>(u"<T></T>!"));
 }
 
+// Long files are read a few kilobytes at a time: an end tag across such a
+// boundary, a zero unit far in, an odd length and near-misses of the tag.
+TEST(ConfigCipherTest, DecodeContainerReadsLongFilesWhole) {
+  auto filler = [](size_t units) {
+    std::u16string f(units, u'x');
+    for (size_t i = 0; i < units; i += 7) f[i] = char16_t(0x4E00 + i % 300);
+    return f;
+  };
+  const std::u16string tag = u"</TNConfig>";
+  struct Case {
+    std::u16string text;
+    std::optional<std::u16string> want;
+  };
+  std::vector<Case> cases;
+  for (size_t before : {2043u, 2045u, 2048u, 4090u}) {  // around 4096 and 8192 bytes
+    std::u16string doc = filler(before) + tag;
+    cases.push_back({doc + filler(3000), doc});
+  }
+  std::u16string near = filler(3001) + u"</TNConfi</TNConfig<</TNConfig>";
+  cases.push_back({near + u"tail", near});
+  std::u16string zero_first = filler(3000);
+  zero_first[2999] = 0;
+  cases.push_back({zero_first + tag, std::nullopt});  // the text ends at the zero
+  cases.push_back({filler(5000) + tag + u'\0' + filler(9), filler(5000) + tag});
+  cases.push_back({filler(6000), std::nullopt});
+  for (const Case& c : cases) {
+    Bytes file = ReferenceEncipher(Utf16Le(c.text));
+    EXPECT_EQ(DecodeContainer(file, tag), c.want) << c.text.size() << " units";
+  }
+  // Odd length past the first piece: the last byte is a unit of its own,
+  // whatever the bytes before it in the file were.
+  std::u16string doc = std::u16string(2100, u'\u4E2D') + u"<T></T>";
+  Bytes odd = ReferenceEncipher(Utf16Le(doc));
+  odd.push_back('!');
+  EXPECT_EQ(DecodeContainer(odd, u"!"), std::optional<std::u16string>(doc + u"!"));
+}
+
 }  // namespace
 }  // namespace pvx::config

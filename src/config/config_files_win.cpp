@@ -1,4 +1,5 @@
-// Configuration files over CreateFileW, ReadFile, WriteFile and MoveFileExW.
+// Configuration files over CreateFileW and ReadFile, and the replacement
+// steps of file_replace_win.
 #include "config/config_files_win.h"
 
 #include <windows.h>
@@ -8,7 +9,9 @@
 
 #include "base/text.h"
 #include "base/unique_win.h"
+#include "base/wide_win.h"
 #include "config/config_cipher.h"
+#include "config/file_replace_win.h"
 
 namespace pvx::config {
 namespace {
@@ -31,18 +34,6 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::wstring& path, DWOR
   return bytes;
 }
 
-bool WriteWholeFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD written = 0;
-  if (!bytes.empty() &&
-      (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
-       written != bytes.size()))
-    return false;
-  return FlushFileBuffers(file.get()) != 0;
-}
-
 std::optional<std::string> ReadPlainText(const std::wstring& path) {
   // Shared as the C library's fopen shares a file it reads.
   std::optional<std::vector<uint8_t>> bytes =
@@ -57,21 +48,15 @@ bool LoadEncryptedDocument(const std::wstring& path, std::u16string_view end_tag
                            std::u16string* document) {
   std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path, 0);
   if (!bytes) return false;
-  std::optional<std::u16string> text = DecodeContainer(std::move(*bytes), end_tag);
+  std::optional<std::u16string> text = DecodeContainer(*bytes, end_tag);
   if (!text) return false;
   *document = std::move(*text);
   return true;
 }
 
 bool SaveEncryptedDocument(const std::wstring& path, std::u16string_view document) {
-  const std::wstring fresh = path + L".new";
-  if (!WriteWholeFile(fresh, EncodeContainer(document)) ||
-      !MoveFileExW(fresh.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(fresh.c_str());
-    return false;
-  }
-  return true;
+  WinReplaceSteps steps;
+  return ReplaceFileWhole(steps, ToU16(path), EncodeContainer(document));
 }
 
 bool LoadPlainConfig(const std::wstring& path, CXmlConfigBase* config) {

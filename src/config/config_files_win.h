@@ -13,13 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_cipher.h"
 #include "config/xml_config.h"
 
 namespace pvx::config {
-
-// Configuration documents are a few hundred bytes; anything far larger is
-// not one and is refused before it is read.
-inline constexpr uint64_t kMaxDocumentFile = 1u << 20;
 
 // Reads a container file: whole blocks deciphered, the text up to and
 // including the first `end_tag` into *document.
@@ -27,8 +24,9 @@ bool LoadEncryptedDocument(const std::wstring& path, std::u16string_view end_tag
                            std::u16string* document);
 
 // Writes `document` enciphered, exactly 2 bytes per unit. The new file is
-// written beside the old one and then put in its place in one step, so the
-// path always holds a whole document, the old or the new.
+// written beside the old one under a unique temporary name and then put in
+// its place in one step (ReplaceFileWhole), so the path always holds a
+// whole document, the old or the new.
 bool SaveEncryptedDocument(const std::wstring& path, std::u16string_view document);
 
 // Applies a plain UTF-8 XML file to `config`; items applied before an

@@ -12,7 +12,10 @@ void GetDefaultDatas(frame::Call& call) {
   std::wstring directory = call.Pop(frame::kTextCapacity);
   CBrowserConfig config;
   LoadPlainConfig(plain, &config);
-  SaveEncryptedConfig(directory + L"\\browserconfig", config);
+  // An empty directory would name "\browserconfig", at the root of the
+  // current drive, which no installer means: nothing is written then.
+  if (!directory.empty())
+    SaveEncryptedConfig(directory + L"\\" + ToWide(kBrowserDocumentName), config);
   call.Push(PercentDecode(config.Check2.field4, &AnsiToU16));
   call.Push(PercentDecode(config.Check1.field4, &AnsiToU16));
   call.Push(config.Check2.field1);

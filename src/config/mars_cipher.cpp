@@ -1,25 +1,44 @@
 // MARS: key expansion through a 15-word array with the multiplication-key
 // fix-up, and the mixing / keyed-core / mixing structure of the cipher.
+//
+// A block's rounds form one long dependency chain (S-box loads, a multiply,
+// rotations by data), so one block leaves most of the processor idle. The
+// round code therefore works on several independent blocks ("lanes") at
+// once: each step is written once and expanded for every lane by a fold
+// over the lane indices, so the interleaving does not depend on the
+// compiler's loop unrolling. The mixing rounds are written four at a time
+// with the words renamed; the keyed rounds turn the words instead, which
+// keeps the code small.
 #include "config/mars_cipher.h"
 
+#include <utility>
+
 #include "config/mars_tables.h"
+
+#define PVX_MARS_INLINE inline __attribute__((always_inline))
 
 namespace pvx::config {
 namespace {
 
-constexpr uint32_t Rotl(uint32_t x, unsigned n) {
+// Blocks worked on together. Three keep a 64-bit processor's sixteen
+// registers busy (a fourth gains nothing there). A 32-bit processor has
+// eight, too few for two blocks, and the plug-in's documents are a few
+// hundred bytes: there one block at a time keeps the code small.
+constexpr size_t kLanes = sizeof(void*) >= 8 ? 3 : 1;
+
+PVX_MARS_INLINE uint32_t Rotl(uint32_t x, unsigned n) {
   n &= 31;
-  return n ? (x << n) | (x >> (32 - n)) : x;
+  return (x << n) | (x >> ((32 - n) & 31));
 }
-constexpr uint32_t Rotr(uint32_t x, unsigned n) { return Rotl(x, 32 - (n & 31)); }
+PVX_MARS_INLINE uint32_t Rotr(uint32_t x, unsigned n) { return Rotl(x, 32 - (n & 31)); }
 
-inline uint32_t S0(uint32_t byte) { return kMarsSBox[byte & 0xFF]; }
-inline uint32_t S1(uint32_t byte) { return kMarsSBox[256 + (byte & 0xFF)]; }
+PVX_MARS_INLINE uint32_t S0(uint32_t byte) { return kMarsSBox[byte & 0xFF]; }
+PVX_MARS_INLINE uint32_t S1(uint32_t byte) { return kMarsSBox[256 + (byte & 0xFF)]; }
 
-inline uint32_t Load(const uint8_t* p) {
+PVX_MARS_INLINE uint32_t Load(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline void Store(uint32_t v, uint8_t* p) {
+PVX_MARS_INLINE void Store(uint32_t v, uint8_t* p) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
   p[2] = uint8_t(v >> 16);
@@ -27,36 +46,198 @@ inline void Store(uint32_t v, uint8_t* p) {
 }
 
 // Bits of w lying strictly inside a run of ten or more equal bits, limited
-// to bits 2..30: the positions where a fix-up pattern may be applied.
+// to bits 2..30: the positions where a fix-up pattern may be applied. A bit
+// inside a run equals both neighbours; a run of ten equal bits has eight
+// such bits in a row, which the three shifts find and the next three
+// spread back over.
 uint32_t FixupMask(uint32_t w) {
-  uint32_t mask = 0;
-  int start = 0;
-  while (start < 32) {
-    uint32_t bit = (w >> start) & 1;
-    int end = start;
-    while (end + 1 < 32 && ((w >> (end + 1)) & 1) == bit) ++end;
-    if (end - start + 1 >= 10) {
-      for (int l = start + 1; l < end; ++l) mask |= 1u << l;
-    }
-    start = end + 1;
-  }
-  return mask & 0x7FFFFFFCu;
+  uint32_t m = ~(w ^ (w >> 1)) & ~(w ^ (w << 1)) & 0x7FFFFFFEu;
+  m &= m >> 1;
+  m &= m >> 2;
+  m &= m >> 4;
+  m |= m << 1;
+  m |= m << 2;
+  m |= m << 4;
+  return m & 0x7FFFFFFCu;
 }
 
-// The keyed core function: returns (L, M, R) for one core round.
-inline void Core(uint32_t in, uint32_t k1, uint32_t k2, uint32_t* l, uint32_t* m, uint32_t* r) {
-  uint32_t mid = in + k1;
-  uint32_t right = Rotl(in, 13) * k2;
-  uint32_t left = kMarsSBox[mid & 0x1FF];
-  right = Rotl(right, 5);
-  mid = Rotl(mid, right);
-  left ^= right;
-  right = Rotl(right, 5);
-  left ^= right;
-  left = Rotl(left, right);
-  *l = left;
-  *m = mid;
-  *r = right;
+// Forward mixing round with w0 as the source word, and its inverse.
+PVX_MARS_INLINE void Mix(uint32_t& w0, uint32_t& w1, uint32_t& w2, uint32_t& w3) {
+  w1 = (w1 ^ S0(w0)) + S1(w0 >> 8);
+  w2 += S0(w0 >> 16);
+  w3 ^= S1(w0 >> 24);
+  w0 = Rotr(w0, 24);
+}
+PVX_MARS_INLINE void Unmix(uint32_t& w0, uint32_t& w1, uint32_t& w2, uint32_t& w3) {
+  w0 = Rotl(w0, 24);
+  w3 ^= S1(w0 >> 24);
+  w2 -= S0(w0 >> 16);
+  w1 = (w1 - S1(w0 >> 8)) ^ S0(w0);
+}
+
+// Backward mixing round, and its inverse.
+PVX_MARS_INLINE void BackMix(uint32_t& w0, uint32_t& w1, uint32_t& w2, uint32_t& w3) {
+  w1 ^= S1(w0);
+  w2 -= S0(w0 >> 24);
+  w3 = (w3 - S1(w0 >> 16)) ^ S0(w0 >> 8);
+  w0 = Rotl(w0, 24);
+}
+PVX_MARS_INLINE void BackUnmix(uint32_t& w0, uint32_t& w1, uint32_t& w2, uint32_t& w3) {
+  w0 = Rotr(w0, 24);
+  w3 = (w3 ^ S0(w0 >> 8)) + S1(w0 >> 16);
+  w2 += S0(w0 >> 24);
+  w1 ^= S1(w0);
+}
+
+// The keyed core function of `in` under key words k[0], k[1]: (L, M, R).
+PVX_MARS_INLINE void Core(uint32_t in, const uint32_t* k, uint32_t& l, uint32_t& m, uint32_t& r) {
+  m = in + k[0];
+  r = Rotl(Rotl(in, 13) * k[1], 5);
+  l = kMarsSBox[m & 0x1FF] ^ r;
+  m = Rotl(m, r);
+  r = Rotl(r, 5);
+  l = Rotl(l ^ r, r);
+}
+
+// One keyed core round with w0 as the source (the first eight rounds; the
+// last eight are the same with w1 and w3 exchanged), and its inverse.
+PVX_MARS_INLINE void Keyed(uint32_t& w0, uint32_t& w1, uint32_t& w2, uint32_t& w3,
+                           const uint32_t* k) {
+  uint32_t l, m, r;
+  Core(w0, k, l, m, r);
+  w0 = Rotl(w0, 13);
+  w1 += l;
+  w2 += m;
+  w3 ^= r;
+}
+PVX_MARS_INLINE void Unkeyed(uint32_t& w0, uint32_t& w1, uint32_t& w2, uint32_t& w3,
+                             const uint32_t* k) {
+  uint32_t l, m, r;
+  w0 = Rotr(w0, 13);
+  Core(w0, k, l, m, r);
+  w1 -= l;
+  w2 -= m;
+  w3 ^= r;
+}
+
+// The words of the blocks at in + 16 * lane, each plus its key word, and
+// the words stored back each minus its key word.
+template <size_t... L>
+PVX_MARS_INLINE void LoadLanes(const uint8_t* in, const uint32_t* k, uint32_t* a, uint32_t* b,
+                               uint32_t* c, uint32_t* d, std::index_sequence<L...>) {
+  ((a[L] = Load(in + 16 * L) + k[0], b[L] = Load(in + 16 * L + 4) + k[1],
+    c[L] = Load(in + 16 * L + 8) + k[2], d[L] = Load(in + 16 * L + 12) + k[3]),
+   ...);
+}
+template <size_t... L>
+PVX_MARS_INLINE void StoreLanes(uint8_t* out, const uint32_t* k, const uint32_t* a,
+                                const uint32_t* b, const uint32_t* c, const uint32_t* d,
+                                std::index_sequence<L...>) {
+  (Store(a[L] - k[0], out + 16 * L), ...);
+  (Store(b[L] - k[1], out + 16 * L + 4), ...);
+  (Store(c[L] - k[2], out + 16 * L + 8), ...);
+  (Store(d[L] - k[3], out + 16 * L + 12), ...);
+}
+
+// The next round's words: (D0, D1, D2, D3) become (D1, D2, D3, D0).
+template <size_t... L>
+PVX_MARS_INLINE void Turn(uint32_t* a, uint32_t* b, uint32_t* c, uint32_t* d,
+                          std::index_sequence<L...>) {
+  ((std::swap(a[L], b[L]), std::swap(b[L], c[L]), std::swap(c[L], d[L])), ...);
+}
+template <size_t... L>
+PVX_MARS_INLINE void Unturn(uint32_t* a, uint32_t* b, uint32_t* c, uint32_t* d,
+                            std::index_sequence<L...>) {
+  ((std::swap(c[L], d[L]), std::swap(b[L], c[L]), std::swap(a[L], b[L])), ...);
+}
+
+template <size_t... L>
+PVX_MARS_INLINE void Encrypt(const uint32_t* k, const uint8_t* in, uint8_t* out,
+                             std::index_sequence<L...> lanes) {
+  uint32_t a[sizeof...(L)], b[sizeof...(L)], c[sizeof...(L)], d[sizeof...(L)];
+  LoadLanes(in, k, a, b, c, d, lanes);
+  // Forward mixing, four rounds with the words renamed: rounds 0 and 4
+  // add D3 to the source, 1 and 5 add D1.
+  for (int i = 0; i < 2; ++i) {
+    (Mix(a[L], b[L], c[L], d[L]), ...);
+    ((a[L] += d[L]), ...);
+    (Mix(b[L], c[L], d[L], a[L]), ...);
+    ((b[L] += c[L]), ...);
+    (Mix(c[L], d[L], a[L], b[L]), ...);
+    (Mix(d[L], a[L], b[L], c[L]), ...);
+  }
+  // Keyed core: the last eight rounds exchange the roles of D1 and D3.
+  for (int i = 0; i < 8; ++i, k += 2) {
+    (Keyed(a[L], b[L], c[L], d[L], k + 4), ...);
+    Turn(a, b, c, d, lanes);
+  }
+  for (int i = 0; i < 8; ++i, k += 2) {
+    (Keyed(a[L], d[L], c[L], b[L], k + 4), ...);
+    Turn(a, b, c, d, lanes);
+  }
+  // Backward mixing: rounds 2 and 6 subtract D3 first, 3 and 7 D1.
+  for (int i = 0; i < 2; ++i) {
+    (BackMix(a[L], b[L], c[L], d[L]), ...);
+    (BackMix(b[L], c[L], d[L], a[L]), ...);
+    ((c[L] -= b[L]), ...);
+    (BackMix(c[L], d[L], a[L], b[L]), ...);
+    ((d[L] -= a[L]), ...);
+    (BackMix(d[L], a[L], b[L], c[L]), ...);
+  }
+  StoreLanes(out, k + 4, a, b, c, d, lanes);
+}
+
+// Each step of Encrypt undone, last step first.
+template <size_t... L>
+PVX_MARS_INLINE void Decrypt(const uint32_t* k, const uint8_t* in, uint8_t* out,
+                             std::index_sequence<L...> lanes) {
+  uint32_t a[sizeof...(L)], b[sizeof...(L)], c[sizeof...(L)], d[sizeof...(L)];
+  LoadLanes(in, k + 36, a, b, c, d, lanes);
+  for (int i = 0; i < 2; ++i) {
+    (BackUnmix(d[L], a[L], b[L], c[L]), ...);
+    ((d[L] += a[L]), ...);
+    (BackUnmix(c[L], d[L], a[L], b[L]), ...);
+    ((c[L] += b[L]), ...);
+    (BackUnmix(b[L], c[L], d[L], a[L]), ...);
+    (BackUnmix(a[L], b[L], c[L], d[L]), ...);
+  }
+  const uint32_t* key = k + 34;
+  for (int i = 0; i < 8; ++i, key -= 2) {
+    Unturn(a, b, c, d, lanes);
+    (Unkeyed(a[L], d[L], c[L], b[L], key), ...);
+  }
+  for (int i = 0; i < 8; ++i, key -= 2) {
+    Unturn(a, b, c, d, lanes);
+    (Unkeyed(a[L], b[L], c[L], d[L], key), ...);
+  }
+  for (int i = 0; i < 2; ++i) {
+    (Unmix(d[L], a[L], b[L], c[L]), ...);
+    (Unmix(c[L], d[L], a[L], b[L]), ...);
+    ((b[L] -= c[L]), ...);
+    (Unmix(b[L], c[L], d[L], a[L]), ...);
+    ((a[L] -= d[L]), ...);
+    (Unmix(a[L], b[L], c[L], d[L]), ...);
+  }
+  StoreLanes(out, k, a, b, c, d, lanes);
+}
+
+// N blocks at in (out). Kept out of line so that each lane count has one
+// copy of the round code, whatever calls it.
+template <size_t N>
+__attribute__((noinline)) void EncryptSet(const uint32_t* k, const uint8_t* in, uint8_t* out) {
+  Encrypt(k, in, out, std::make_index_sequence<N>());
+}
+template <size_t N>
+__attribute__((noinline)) void DecryptSet(const uint32_t* k, const uint8_t* in, uint8_t* out) {
+  Decrypt(k, in, out, std::make_index_sequence<N>());
+}
+
+// `count` blocks, kLanes at a time through `set`, the last few one by one.
+PVX_MARS_INLINE void EachSet(void (*set)(const uint32_t*, const uint8_t*, uint8_t*),
+                             void (*single)(const uint32_t*, const uint8_t*, uint8_t*),
+                             const uint32_t* k, const uint8_t* in, uint8_t* out, size_t count) {
+  for (; count >= kLanes; count -= kLanes, in += 16 * kLanes, out += 16 * kLanes) set(k, in, out);
+  for (; count > 0; --count, in += 16, out += 16) single(k, in, out);
 }
 
 }  // namespace
@@ -68,11 +249,28 @@ void CMarsCipher::SetKey(const uint8_t* key, size_t bits) {
   for (size_t i = 0; i < n; ++i) t[i] = Load(key + 4 * i);
   t[n] = uint32_t(n);
   for (unsigned j = 0; j < 4; ++j) {
-    for (unsigned i = 0; i < 15; ++i)
-      t[i] ^= Rotl(t[(i + 8) % 15] ^ t[(i + 13) % 15], 3) ^ (4 * i + j);
-    for (int pass = 0; pass < 4; ++pass)
-      for (unsigned i = 0; i < 15; ++i) t[i] = Rotl(t[i] + kMarsSBox[t[(i + 14) % 15] & 0x1FF], 9);
-    for (unsigned i = 0; i < 10; ++i) k_[10 * j + i] = t[(4 * i) % 15];
+    // T[i] ^= rotl(T[i-7] ^ T[i-2], 3) ^ (4i + j), indices mod 15, in order;
+    // T[i-2] and T[i-1] are carried in registers, not read back.
+    uint32_t back2 = t[13], back1 = t[14];
+    for (unsigned i = 0; i < 15; ++i) {
+      uint32_t v = t[i] ^ Rotl(t[i < 7 ? i + 8 : i - 7] ^ back2, 3) ^ (4 * i + j);
+      t[i] = v;
+      back2 = back1;
+      back1 = v;
+    }
+    // T[i] = rotl(T[i] + S[low 9 bits of T[i-1]], 9). Each step feeds the
+    // next; the low 9 bits of the rotated sum are its top 9 bits, taken
+    // before rotating, which keeps the rotation off that chain.
+    uint32_t index = back1 & 0x1FF;
+    for (int pass = 0; pass < 4; ++pass) {
+      for (unsigned i = 0; i < 15; ++i) {
+        uint32_t sum = t[i] + kMarsSBox[index];
+        t[i] = Rotl(sum, 9);
+        index = sum >> 23;
+      }
+    }
+    for (unsigned i = 0, at = 0; i < 10; ++i, at = at >= 11 ? at - 11 : at + 4)
+      k_[10 * j + i] = t[at];
   }
   for (unsigned i = 5; i <= 35; i += 2) {
     uint32_t w = k_[i] | 3;
@@ -82,95 +280,19 @@ void CMarsCipher::SetKey(const uint8_t* key, size_t bits) {
 }
 
 void CMarsCipher::EncryptBlock(const uint8_t* in, uint8_t* out) const {
-  uint32_t a = Load(in) + k_[0], b = Load(in + 4) + k_[1];
-  uint32_t c = Load(in + 8) + k_[2], d = Load(in + 12) + k_[3];
-  uint32_t t;
-  // Forward mixing: (a, b, c, d) is (D0, D1, D2, D3) of the round.
-  for (int i = 0; i < 8; ++i) {
-    b ^= S0(a);
-    b += S1(a >> 8);
-    c += S0(a >> 16);
-    d ^= S1(a >> 24);
-    a = Rotr(a, 24);
-    if (i == 0 || i == 4) a += d;
-    if (i == 1 || i == 5) a += b;
-    t = a, a = b, b = c, c = d, d = t;
-  }
-  // Keyed core: eight rounds forward, eight backward.
-  for (int i = 0; i < 16; ++i) {
-    uint32_t l, m, r;
-    Core(a, k_[2 * i + 4], k_[2 * i + 5], &l, &m, &r);
-    a = Rotl(a, 13);
-    c += m;
-    if (i < 8) {
-      b += l;
-      d ^= r;
-    } else {
-      d += l;
-      b ^= r;
-    }
-    t = a, a = b, b = c, c = d, d = t;
-  }
-  // Backward mixing.
-  for (int i = 0; i < 8; ++i) {
-    if (i == 2 || i == 6) a -= d;
-    if (i == 3 || i == 7) a -= b;
-    b ^= S1(a);
-    c -= S0(a >> 24);
-    d -= S1(a >> 16);
-    d ^= S0(a >> 8);
-    a = Rotl(a, 24);
-    t = a, a = b, b = c, c = d, d = t;
-  }
-  Store(a - k_[36], out);
-  Store(b - k_[37], out + 4);
-  Store(c - k_[38], out + 8);
-  Store(d - k_[39], out + 12);
+  EncryptSet<1>(k_, in, out);
 }
 
 void CMarsCipher::DecryptBlock(const uint8_t* in, uint8_t* out) const {
-  uint32_t a = Load(in) + k_[36], b = Load(in + 4) + k_[37];
-  uint32_t c = Load(in + 8) + k_[38], d = Load(in + 12) + k_[39];
-  uint32_t t;
-  // Each round undoes the matching encryption round, last round first.
-  for (int i = 7; i >= 0; --i) {
-    t = d, d = c, c = b, b = a, a = t;
-    a = Rotr(a, 24);
-    d ^= S0(a >> 8);
-    d += S1(a >> 16);
-    c += S0(a >> 24);
-    b ^= S1(a);
-    if (i == 3 || i == 7) a += b;
-    if (i == 2 || i == 6) a += d;
-  }
-  for (int i = 15; i >= 0; --i) {
-    t = d, d = c, c = b, b = a, a = t;
-    a = Rotr(a, 13);
-    uint32_t l, m, r;
-    Core(a, k_[2 * i + 4], k_[2 * i + 5], &l, &m, &r);
-    c -= m;
-    if (i < 8) {
-      b -= l;
-      d ^= r;
-    } else {
-      d -= l;
-      b ^= r;
-    }
-  }
-  for (int i = 7; i >= 0; --i) {
-    t = d, d = c, c = b, b = a, a = t;
-    if (i == 1 || i == 5) a -= b;
-    if (i == 0 || i == 4) a -= d;
-    a = Rotl(a, 24);
-    d ^= S1(a >> 24);
-    c -= S0(a >> 16);
-    b -= S1(a >> 8);
-    b ^= S0(a);
-  }
-  Store(a - k_[0], out);
-  Store(b - k_[1], out + 4);
-  Store(c - k_[2], out + 8);
-  Store(d - k_[3], out + 12);
+  DecryptSet<1>(k_, in, out);
+}
+
+void CMarsCipher::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+  EachSet(&EncryptSet<kLanes>, &EncryptSet<1>, k_, in, out, count);
+}
+
+void CMarsCipher::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const {
+  EachSet(&DecryptSet<kLanes>, &DecryptSet<1>, k_, in, out, count);
 }
 
 }  // namespace pvx::config

@@ -18,6 +18,13 @@ class CMarsCipher final {
   // Deciphers one 16-byte block; `in` and `out` may be the same buffer.
   virtual void DecryptBlock(const uint8_t* in, uint8_t* out) const;
 
+  // Enciphers (deciphers) `count` consecutive blocks one by one, as
+  // EncryptBlock (DecryptBlock) on each; a 64-bit build works on several
+  // blocks at once, which is what makes long runs fast. `in` and `out` may
+  // be the same buffer but must not overlap otherwise.
+  void EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const;
+  void DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) const;
+
  private:
   uint32_t k_[40] = {};
 };

@@ -93,6 +93,49 @@ TEST(MarsCipherTest, AgreesWithAnIndependentImplementationOn288BitKeys) {
   }
 }
 
+// Runs of blocks are worked on several at a time: every run length up to
+// a few times the interleaving width (odd ones included) must give what
+// block-by-block ciphering gives, apart or in place, and must not write
+// past the run.
+TEST(MarsCipherTest, RunsOfBlocksEqualTheIndependentImplementationBlockByBlock) {
+  std::mt19937 rng(20261223);
+  auto random_bytes = [&](size_t n) {
+    Bytes b(n);
+    for (uint8_t& x : b) x = uint8_t(rng());
+    return b;
+  };
+  for (size_t key_bytes : {16u, 36u, 56u}) {
+    Bytes key = random_bytes(key_bytes);
+    CMarsCipher ours;
+    ours.SetKey(key.data(), key_bytes * 8);
+    CryptoPP::MARS::Encryption enc;
+    CryptoPP::MARS::Decryption dec;
+    enc.UncheckedSetKey(key.data(), unsigned(key_bytes), CryptoPP::g_nullNameValuePairs);
+    dec.UncheckedSetKey(key.data(), unsigned(key_bytes), CryptoPP::g_nullNameValuePairs);
+    for (size_t count : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 33u}) {
+      Bytes plain = random_bytes(16 * count), enciphered = plain, deciphered = plain;
+      for (size_t off = 0; off < plain.size(); off += 16) {
+        enc.ProcessBlock(&plain[off], &enciphered[off]);
+        dec.ProcessBlock(&plain[off], &deciphered[off]);
+      }
+      const Bytes guard(16, 0xEE);
+      Bytes out = plain;
+      out.insert(out.end(), guard.begin(), guard.end());
+      ours.EncryptBlocks(plain.data(), out.data(), count);
+      EXPECT_EQ(Bytes(out.begin(), out.end() - 16), enciphered) << key_bytes << "/" << count;
+      EXPECT_EQ(Bytes(out.end() - 16, out.end()), guard) << key_bytes << "/" << count;
+      ours.DecryptBlocks(plain.data(), out.data(), count);
+      EXPECT_EQ(Bytes(out.begin(), out.end() - 16), deciphered) << key_bytes << "/" << count;
+      EXPECT_EQ(Bytes(out.end() - 16, out.end()), guard) << key_bytes << "/" << count;
+      Bytes inplace = plain;
+      ours.EncryptBlocks(inplace.data(), inplace.data(), count);
+      EXPECT_EQ(inplace, enciphered) << key_bytes << "/" << count;
+      ours.DecryptBlocks(inplace.data(), inplace.data(), count);
+      EXPECT_EQ(inplace, plain) << key_bytes << "/" << count;
+    }
+  }
+}
+
 TEST(MarsCipherTest, KeyLengthOutsideFourToFourteenWordsKeepsTheKey) {
   Bytes key(64, 0x5A);
   uint8_t block[16] = {1, 2, 3}, before[16], after[16];

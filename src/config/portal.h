@@ -13,6 +13,10 @@
 
 namespace pvx::config {
 
+// The enciphered channel document's file name in the folder the installer
+// names.
+inline constexpr char16_t kChannelDocumentName[] = u"18ec850dfaf2f945a6b9d75134d4e20c";
+
 // Copies `source` into `*destination` whole when its Tn is not a browser
 // channel identifier (it holds "_ie_dg" or lacks "_zvbrowser") and returns
 // false; otherwise expands Tn into the three entries, sets MainTn and the

@@ -13,7 +13,7 @@ namespace pvx::config {
 
 bool LoadTnConfigFromDir(const std::wstring& directory, CTnConfig* config) {
   CTnConfig loaded;
-  if (!LoadEncryptedConfig(directory + L"\\18ec850dfaf2f945a6b9d75134d4e20c", &loaded))
+  if (!LoadEncryptedConfig(directory + L"\\" + ToWide(kChannelDocumentName), &loaded))
     return false;
   *config = NormalizeTnConfig(loaded);
   return true;

@@ -22,6 +22,10 @@ namespace pvx::config {
 // hostile document cannot exhaust the thread's stack.
 inline constexpr int kMaxNesting = 256;
 
+// The enciphered browser document's file name in the folder the installer
+// names.
+inline constexpr char16_t kBrowserDocumentName[] = u"browserconfig";
+
 // Items to write, by name; ordered by byte comparison of the UTF-8 names.
 using ItemMap = std::map<std::string, std::string>;
 

@@ -41,6 +41,12 @@ Section
   Pluvex2::LoadXmlConfitItem "${TESTDIR}\stamped\plain.xml" ""
   !insertmacro Record "item-empty-path"
 
+  ; A folder left by an earlier run under the name replacement files once
+  ; had does not block the update.
+  CreateDirectory "${TESTDIR}\leftover\browserconfig.new"
+  Pluvex2::GetDefaultDatas "${TESTDIR}\absent.xml" "${TESTDIR}\leftover"
+  !insertmacro RecordEight "leftover-"
+
   ; A folder that does not exist: nothing written, the same pushes.
   Pluvex2::GetDefaultDatas "${TESTDIR}\stamped\plain.xml" "${TESTDIR}\no\such"
   Pop $1

@@ -3,11 +3,14 @@
 // cipher implementation, channel documents it enciphered are read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/wide_win.h"
+#include "config/file_replace_win.h"
 #include "plugin_host.h"
 
 namespace pvx::test {
@@ -62,13 +65,27 @@ class ConfigExportsTest : public ::testing::Test {
       do {
         std::wstring p = dir_ + L"\\" + fd.cFileName;
         SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(p.c_str());
+        if (!DeleteFileW(p.c_str())) RemoveDirectoryW(p.c_str());
       } while (FindNextFileW(find, &fd));
       FindClose(find);
     }
     RemoveDirectoryW(dir_.c_str());
   }
   std::wstring Path(const std::wstring& name) const { return dir_ + L"\\" + name; }
+  // The names in the scratch folder, sorted.
+  Words Entries() const {
+    Words names;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((dir_ + L"\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+      std::wstring name = fd.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   std::wstring Plain(const std::string& items) {
     std::wstring p = Path(L"plain.xml");
     WriteBytes(p, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<BrowserConfig>" + items +
@@ -88,7 +105,7 @@ TEST_F(ConfigExportsTest, MissingDocumentGivesDefaultsAndTheGoldenFile) {
   EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"absent.xml"), dir_}), kDefaultPushes);
   EXPECT_EQ(ReadBytes(Path(L"browserconfig")), ReadBytes(Fixture(L"browserconfig_defaults.bin")));
   EXPECT_FALSE(ReadBytes(Fixture(L"browserconfig_defaults.bin")).empty());
-  EXPECT_FALSE(Exists(Path(L"browserconfig.new")));
+  EXPECT_EQ(Entries(), Words{L"browserconfig"});
 }
 
 TEST_F(ConfigExportsTest, DocumentItemsArePushedAndWritten) {
@@ -155,11 +172,87 @@ TEST_F(ConfigExportsTest, EncipheredCopyIsReplacedWholeOrNotAtAll) {
   CloseHandle(reader);
   Bytes kept = ReadBytes(target);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous good copy");
-  EXPECT_FALSE(Exists(target + L".new"));
+  EXPECT_EQ(Entries(), Words{L"browserconfig"});
+
+  // Leftovers of an earlier run (folders of the names that replacement
+  // files had) do not block the update.
+  ASSERT_TRUE(CreateDirectoryW((target + L".new").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Path(L"conf.db.new").c_str(), nullptr));
+  host.Run("GetDefaultDatas", {Path(L"absent.xml"), dir_});
+  EXPECT_EQ(ReadBytes(target), ReadBytes(Fixture(L"browserconfig_defaults.bin")));
+  EXPECT_EQ(Entries(), (Words{L"browserconfig", L"browserconfig.new", L"conf.db.new"}));
 
   // A folder that does not exist: nothing is written, the pushes stand.
   EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"absent.xml"), Path(L"no\\such")}), kDefaultPushes);
   EXPECT_FALSE(Exists(Path(L"no\\such\\browserconfig")));
+}
+
+// The system's replacement steps, one of which fails: a failed write
+// writes part of its bytes first.
+enum class Fault { kNone, kCreate, kWrite, kFlush, kClose, kMove };
+
+class FaultySteps final : public config::IReplaceSteps {
+ public:
+  explicit FaultySteps(Fault fault) : fault_(fault) {}
+  uint32_t Seed() override { return real_.Seed(); }
+  Created CreateNew(const std::u16string& path) override {
+    return fault_ == Fault::kCreate ? Created::kFailed : real_.CreateNew(path);
+  }
+  bool Write(const uint8_t* bytes, size_t size) override {
+    if (fault_ != Fault::kWrite) return real_.Write(bytes, size);
+    real_.Write(bytes, size / 2);
+    return false;
+  }
+  bool Flush() override { return real_.Flush() && fault_ != Fault::kFlush; }
+  bool Close() override { return real_.Close() && fault_ != Fault::kClose; }
+  bool Move(const std::u16string& from, const std::u16string& to, bool replace) override {
+    return fault_ != Fault::kMove && real_.Move(from, to, replace);
+  }
+  void Remove(const std::u16string& path) override { real_.Remove(path); }
+
+ private:
+  config::WinReplaceSteps real_;
+  Fault fault_;
+};
+
+TEST_F(ConfigExportsTest, ReplacementFailingAtAnyStepKeepsTheOldFileWhole) {
+  const std::wstring target = Path(L"browserconfig");
+  const std::vector<uint8_t> fresh(5000, 0xA5);  // larger than the old file
+  for (Fault fault :
+       {Fault::kCreate, Fault::kWrite, Fault::kFlush, Fault::kClose, Fault::kMove, Fault::kNone}) {
+    WriteBytes(target, "old whole file");
+    FaultySteps steps(fault);
+    bool replaced = config::ReplaceFileWhole(steps, ToU16(target), fresh);
+    EXPECT_EQ(replaced, fault == Fault::kNone) << int(fault);
+    Bytes now = ReadBytes(target);
+    if (replaced)
+      EXPECT_EQ(Bytes(fresh.begin(), fresh.end()), now);
+    else
+      EXPECT_EQ(std::string(now.begin(), now.end()), "old whole file") << int(fault);
+    EXPECT_EQ(Entries(), Words{L"browserconfig"}) << int(fault);
+  }
+}
+
+// With no directory (an empty text or an empty stack) nothing is written:
+// "\browserconfig" would be the root of the current drive. The test runs
+// with its current directory in the prefix's C: drive.
+TEST_F(ConfigExportsTest, NoDirectoryWritesNoFile) {
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(dir_.c_str()));
+  wchar_t root[MAX_PATH];
+  ASSERT_GT(GetFullPathNameW(L"\\browserconfig", MAX_PATH, root, nullptr), 0u);
+  DeleteFileW(root);
+  PluginHost host;
+  EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"absent.xml"), L""}), kDefaultPushes);
+  host.Call("GetDefaultDatas");
+  EXPECT_EQ(host.PopAll(), kDefaultPushes);
+  host.Call("GetDefaultDatas", nullptr, /*null_stack=*/true);
+  EXPECT_EQ(host.Depth(), 0u);
+  EXPECT_FALSE(Exists(root)) << "written at the drive's root";
+  DeleteFileW(root);
+  SetCurrentDirectoryW(before);
+  EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(ConfigExportsTest, LoadXmlConfitItemReadsOneElement) {
@@ -217,8 +310,7 @@ TEST_F(ConfigExportsTest, DamagedChannelDocumentsGiveTheAddressAlone) {
 }
 
 // This test program carries no version resource, so the channel
-// identifier is empty. GetDefaultDatas is left out: with no directory it
-// would write to the root of the current drive.
+// identifier is empty. GetDefaultDatas has a test of its own above.
 TEST(ConfigFrameTest, EmptyAndNullStacks) {
   struct Case {
     const char* name;
