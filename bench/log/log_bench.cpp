@@ -3,13 +3,15 @@
 // - AcceptedFile: one statement accepted into the file device (clock read,
 //   line built, buffered; the file written once per full buffer) against
 //   spdlog's basic_file_sink_st with a pattern that gives our exact line
-//   (the process and thread ids and the level as literal text).
+//   (the process and thread ids and the level as literal text). Our text
+//   comes as WriteLog gives it: as it stands, with its length.
 // - FilteredOut: one statement that no device wants (ours: the relaxed read
 //   of the lowest wanted level; spdlog: its level check).
 // Before timing, both sides write the same records at the same instant and
 // their lines are compared (ours UTF-16LE, spdlog's UTF-8: same text). The
-// counters give heap allocations and write system calls per statement
-// (from /proc/self/io, for both sides alike).
+// counters give, per statement, heap allocations, write system calls (from
+// /proc/self/io) and the thread's processor time split into user space
+// (user_ns) and the kernel (sys_ns: the file writes), for both sides alike.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spdlog/logger.h>
