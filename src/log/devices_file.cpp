@@ -48,11 +48,11 @@ done:
   return n;
 }
 
-// "00" to "99": two digits in one copy.
-constexpr char16_t kDigitPairs[] =
-    u"00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    u"40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    u"8081828384858687888990919293949596979899";
+// Two decimal digits of a value below 100.
+void PutTwo(char16_t* out, uint32_t value) {
+  out[0] = char16_t(u'0' + value / 10);
+  out[1] = char16_t(u'0' + value % 10);
+}
 
 bool SameText(const char16_t* a, size_t n, const char16_t* b) {
   for (size_t i = 0; i < n; ++i) {
@@ -131,16 +131,16 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
   }
   std::memcpy(l, date_, sizeof date_);
   uint32_t us = record.microseconds % 1000000;
-  std::memcpy(l + 20, kDigitPairs + 2 * (us / 10000), 4);
-  std::memcpy(l + 22, kDigitPairs + 2 * (us / 100 % 100), 4);
-  std::memcpy(l + 24, kDigitPairs + 2 * (us % 100), 4);
+  PutTwo(l + 20, us / 10000);
+  PutTwo(l + 22, us / 100 % 100);
+  PutTwo(l + 24, us % 100);
   if (!head_valid_ || record.level != head_level_ || record.process_id != head_pid_ ||
       record.thread_id != head_tid_) {
     uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
     char16_t* h = head_;
     *h++ = u' ';
-    *h++ = kDigitPairs[2 * level];
-    *h++ = kDigitPairs[2 * level + 1];
+    PutTwo(h, level);
+    h += 2;
     *h++ = u' ';
     *h++ = u'[';
     h += PutNumber(record.process_id, 16, h);
@@ -155,9 +155,7 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
     head_tid_ = record.thread_id;
     head_valid_ = true;
   }
-  // Copied whole (a fixed size is a few moves); the units behind the run
-  // are overwritten by the tag.
-  std::memcpy(l + 26, head_, sizeof head_);
+  std::memcpy(l + 26, head_, head_length_ * sizeof(char16_t));
   size_t n = 26 + head_length_;
   // The tag leaves room for "} " and the line feed.
   n += CopyRun(l + n, record.tag, kTextEnd - 2 - n);
@@ -235,16 +233,17 @@ Result CLOD_File::Write(const LogRecord* record) {
   // place: the buffered writer would take it without a flush, and the copy
   // from the device's line is saved.
   constexpr uint32_t kLongest = kLineCapacity * sizeof(char16_t);
-  if (buffered_ + uint64_t(kLongest) <= buffer_size_) {
+  bool in_place = buffered_ + uint64_t(kLongest) <= buffer_size_;
+  // buffered_ is even: the mark and every line are whole code units.
+  char16_t* out =
+      in_place ? reinterpret_cast<char16_t*>(buffers_[current_].get() + buffered_) : line_.buffer();
+  auto n = uint32_t(line_.BuildInto(*record, out) * sizeof(char16_t));
+  if (!in_place) {
+    Buffered(reinterpret_cast<const uint8_t*>(out), n);
+  } else {
     if (buffered_ == 0) system_->RequestFlush();
-    // buffered_ is even: the mark and every line are whole code units.
-    auto* out = reinterpret_cast<char16_t*>(buffers_[current_].get() + buffered_);
-    buffered_ += uint32_t(line_.BuildInto(*record, out) * sizeof(char16_t));
-    return kOk;
+    buffered_ += n;
   }
-  size_t n = 0;
-  const char16_t* line = line_.Build(*record, &n);
-  Buffered(reinterpret_cast<const uint8_t*>(line), uint32_t(n * sizeof(char16_t)));
   return kOk;
 }
 

@@ -66,6 +66,8 @@ class LineBuilder {
   }
   // How many times the date was formatted (the cost the cache saves).
   uint32_t date_formats() const { return date_formats_; }
+  // The builder's own line buffer (kLineCapacity units).
+  char16_t* buffer() { return line_; }
 
  private:
   char16_t line_[kLineCapacity] = {};
