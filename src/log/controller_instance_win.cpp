@@ -73,8 +73,10 @@ void LogFormat(int32_t level, const wchar_t* tag, const wchar_t* format, ...) {
 }
 
 void LogText(int32_t level, const wchar_t* tag, const wchar_t* text, size_t length) {
-  // What "%s" gives in LogFormat's buffer: the first 2047 units.
-  Given g{text, length < 2047 ? length : 2047};
+  // A longer text is cut, with its zero, in LogFormat's buffer: every
+  // device, also those that read the text to its zero, gets 2047 units.
+  if (length > 2047) return LogFormat(level, tag, L"%s", text);
+  Given g{text, length};
   GetLogController()->LogIfWanted(level, AsU16(tag), Give, &g);
 }
 
