@@ -3,18 +3,21 @@
 // - AcceptedFile: one statement accepted into the file device (clock read,
 //   line built, buffered; the file written once per full buffer) against
 //   spdlog's basic_file_sink_st with a pattern that gives our exact line
-//   (the process and thread ids and the level as literal text).
+//   (the process and thread ids and the level as literal text). Our text
+//   comes as WriteLog gives it: as it stands, with its length.
 // - FilteredOut: one statement that no device wants (ours: the relaxed read
 //   of the lowest wanted level; spdlog: its level check).
 // Before timing, both sides write the same records at the same instant and
 // their lines are compared (ours UTF-16LE, spdlog's UTF-8: same text). The
-// counters give heap allocations and write system calls per statement
-// (from /proc/self/io, for both sides alike).
+// counters give, per statement, heap allocations, write system calls (from
+// /proc/self/io) and the thread's processor time split into user space
+// (user_ns) and the kernel (sys_ns: the file writes), for both sides alike.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -156,7 +159,11 @@ class BenchSystem final : public ILogSystem {
 
 const char16_t kText[] = u"Copying files to the installation folder: 137 of 2048 done";
 const char kNarrowText[] = "Copying files to the installation folder: 137 of 2048 done";
-const char16_t* GiveText(void*) { return kText; }
+// WriteLog's source: the installer's text as it stands, its length known.
+const char16_t* GiveText(void*, size_t* length) {
+  *length = sizeof kText / sizeof kText[0] - 1;
+  return kText;
+}
 
 // Our line layout with the ids and the level as literal text; the time
 // is UTC, so the peer is handed the UTC+8 instant to print.
@@ -218,11 +225,33 @@ bool SameLines() {
 
 const bool g_same = SameLines();
 
-void Counters(benchmark::State& state, uint64_t allocations, uint64_t writes) {
+// User and system processor time of this thread so far, in nanoseconds.
+void ThreadTimes(double* user, double* system) {
+  rusage u;
+  getrusage(RUSAGE_THREAD, &u);
+  *user = double(u.ru_utime.tv_sec) * 1e9 + double(u.ru_utime.tv_usec) * 1e3;
+  *system = double(u.ru_stime.tv_sec) * 1e9 + double(u.ru_stime.tv_usec) * 1e3;
+}
+
+// What a side used before its loop.
+struct Start {
+  uint64_t allocations = g_allocations.load();
+  uint64_t writes = WriteCalls();
+  double user = 0, system = 0;
+  Start() { ThreadTimes(&user, &system); }
+};
+
+// Per statement: heap allocations, write calls, and the split of the
+// processor time between user space and the kernel (the file writes).
+void Counters(benchmark::State& state, const Start& start) {
   double n = double(state.iterations());
+  double user = 0, system = 0;
+  ThreadTimes(&user, &system);
   state.SetItemsProcessed(state.iterations());
-  state.counters["allocs/stmt"] = double(g_allocations.load() - allocations) / n;
-  state.counters["writes/stmt"] = double(WriteCalls() - writes) / n;
+  state.counters["allocs/stmt"] = double(g_allocations.load() - start.allocations) / n;
+  state.counters["writes/stmt"] = double(WriteCalls() - start.writes) / n;
+  state.counters["user_ns"] = (user - start.user) / n;
+  state.counters["sys_ns"] = (system - start.system) / n;
 }
 
 void BM_AcceptedFile_Ours(benchmark::State& state) {
@@ -233,12 +262,12 @@ void BM_AcceptedFile_Ours(benchmark::State& state) {
   controller.Init(u"");
   controller.AddOutputDevice(u"setuplog", kDeviceFile, u"enable:true path:bench.log");
   controller.AddOutputDevice(u"pipe", kDevicePipe, u"enable:false");
-  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  Start start;
   for (auto _ : state) {
     // What LogFormat does, the text given as it stands.
     controller.LogIfWanted(5, u"setup;", GiveText, nullptr);
   }
-  Counters(state, allocations, writes);
+  Counters(state, start);
   controller.UnInit();
 }
 BENCHMARK(BM_AcceptedFile_Ours);
@@ -246,9 +275,9 @@ BENCHMARK(BM_AcceptedFile_Ours);
 void BM_AcceptedFile_Peer(benchmark::State& state) {
   if (!g_same) return state.SkipWithError("the two sides write different lines");
   auto logger = PeerLogger(BuildPath("bench_log_peer.log"));
-  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  Start start;
   for (auto _ : state) logger->log(spdlog::level::info, kNarrowText);
-  Counters(state, allocations, writes);
+  Counters(state, start);
   logger->flush();
 }
 BENCHMARK(BM_AcceptedFile_Peer);
@@ -261,9 +290,9 @@ void BM_FilteredOut_Ours(benchmark::State& state) {
   controller.AddOutputDevice(u"setuplog", kDeviceFile,
                              u"enable:true path:bench.log filter:'level>10 && tag=setup'");
   controller.AddOutputDevice(u"pipe", kDevicePipe, u"enable:false");
-  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  Start start;
   for (auto _ : state) controller.LogIfWanted(5, u"setup;", GiveText, nullptr);
-  Counters(state, allocations, writes);
+  Counters(state, start);
   controller.UnInit();
 }
 BENCHMARK(BM_FilteredOut_Ours);
@@ -271,9 +300,9 @@ BENCHMARK(BM_FilteredOut_Ours);
 void BM_FilteredOut_Peer(benchmark::State& state) {
   auto logger = PeerLogger(BuildPath("bench_log_peer_filtered.log"));
   logger->set_level(spdlog::level::err);
-  uint64_t allocations = g_allocations.load(), writes = WriteCalls();
+  Start start;
   for (auto _ : state) logger->log(spdlog::level::info, kNarrowText);
-  Counters(state, allocations, writes);
+  Counters(state, start);
 }
 BENCHMARK(BM_FilteredOut_Peer);
 

@@ -83,11 +83,13 @@ uint64_t MulHigh(uint64_t a, uint64_t b) {
 void ClockReader::Read(const LogClockBase& base, const ClockSample& now, int64_t* seconds,
                        uint32_t* microseconds) {
   int64_t f = base.counter_frequency;
-  if (f == frequency_ && f > 0 && base.base_time == base_time_ &&
-      base.counter_base == counter_base_ && now.counter >= start_ && now.counter < end_) {
+  // frequency_ is 0 (nothing cached) or positive, so the one unsigned
+  // comparison also says that a second is cached.
+  if (f == frequency_ && base.base_time == base_time_ && base.counter_base == counter_base_ &&
+      uint64_t(now.counter) - uint64_t(start_) < uint64_t(f)) {
     // r * 1000000 < f * 1000000 <= 10^18: fits, and the estimate of the
     // quotient is at most two below the exact one.
-    uint64_t n = uint64_t(now.counter - start_) * 1000000u;
+    uint64_t n = (uint64_t(now.counter) - uint64_t(start_)) * 1000000u;
     uint64_t q = MulHigh(n, reciprocal_);
     uint64_t rest = n - q * uint64_t(f);
     while (rest >= uint64_t(f)) ++q, rest -= uint64_t(f);
@@ -104,7 +106,6 @@ void ClockReader::Read(const LogClockBase& base, const ClockSample& now, int64_t
   // The second that holds this reading, unless its ends do not fit.
   if (now.counter < INT64_MIN + r || now.counter - r > INT64_MAX - f) return;
   start_ = now.counter - r;
-  end_ = start_ + f;
   seconds_ = *seconds;
   frequency_ = f;
   base_time_ = base.base_time;

@@ -77,8 +77,7 @@ class ClockReader {
   int64_t base_time_ = 0;
   int64_t counter_base_ = 0;
   uint64_t reciprocal_ = 0;  // floor((2^64 - 1) / frequency)
-  int64_t start_ = 0;        // counter values of the cached second: [start, end)
-  int64_t end_ = 0;
+  int64_t start_ = 0;        // the cached second's counter values: start_ + [0, frequency_)
   int64_t seconds_ = 0;
   uint64_t divisions_ = 0;
 };

@@ -171,8 +171,10 @@ Result CLogController::LogIfWanted(int32_t level, const char16_t* tag, TextSourc
   LogRecord record{};
   record.level = level;
   record.tag = tag ? tag : u"";
-  const char16_t* made = text(context);
+  size_t length = 0;
+  const char16_t* made = text(context, &length);
   record.text = made ? made : u"";
+  record.text_length = made ? length : 0;
   Dispatch(&record, wanted);
   return kOk;
 }

@@ -80,8 +80,10 @@ class CLogController : public ILogController {
   Result MonitorConfigChange() override;
 
   // Where LogIfWanted gets the text from: called at most once, under the
-  // lock, only when some device wants the record.
-  using TextSource = const char16_t* (*)(void* context);
+  // lock, only when some device wants the record. Sets `*length` to the
+  // units before the text's zero (a formatter's count), which spares the
+  // devices a scan of the text.
+  using TextSource = const char16_t* (*)(void* context, size_t* length);
   // IsLogEnabled and Log in one holding of the lock: the text is made (by
   // `text`) and logged only when a device wants (level, tag); otherwise
   // nothing happens and the sequence does not advance, as when a caller

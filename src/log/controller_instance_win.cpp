@@ -37,13 +37,26 @@ struct Formatting {
 };
 
 // Runs under the controller's lock, only when a device wants the record.
-const char16_t* Format(void* context) {
+const char16_t* Format(void* context, size_t* length) {
   auto* f = static_cast<Formatting*>(context);
-  // The system library's form: %s takes a wide text.
+  // The system library's form: %s takes a wide text. Its count is the
+  // text's length (the directives of our callers write no zero unit).
   int n = _vsnwprintf(f->buffer, 2047, f->format, *f->args);
   if (n < 0 || n > 2047) n = 2047;
   f->buffer[n] = 0;
+  *length = size_t(n);
   return AsU16(f->buffer);
+}
+
+struct Given {
+  const wchar_t* text;
+  size_t length;
+};
+
+const char16_t* Give(void* context, size_t* length) {
+  auto* g = static_cast<Given*>(context);
+  *length = g->length;
+  return AsU16(g->text);
 }
 
 }  // namespace
@@ -57,6 +70,14 @@ void LogFormat(int32_t level, const wchar_t* tag, const wchar_t* format, ...) {
   // IsLogEnabled, the formatting and Log under one holding of the lock.
   GetLogController()->LogIfWanted(level, AsU16(tag), Format, &f);
   va_end(args);
+}
+
+void LogText(int32_t level, const wchar_t* tag, const wchar_t* text, size_t length) {
+  // A longer text is cut, with its zero, in LogFormat's buffer: every
+  // device, also those that read the text to its zero, gets 2047 units.
+  if (length > 2047) return LogFormat(level, tag, L"%s", text);
+  Given g{text, length};
+  GetLogController()->LogIfWanted(level, AsU16(tag), Give, &g);
 }
 
 }  // namespace pvx::log

@@ -380,8 +380,9 @@ TEST_F(Controller, LogIfWantedMakesTheTextOnlyForAWantedRecord) {
   c.Init(u"");
   c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1 filter:level>3");
   int made = 0;
-  auto source = [](void* context) -> const char16_t* {
+  auto source = [](void* context, size_t* length) -> const char16_t* {
     ++*static_cast<int*>(context);
+    *length = 4;
     return u"made";
   };
   EXPECT_EQ(c.LogIfWanted(2, u"", source, &made), kOk);
@@ -425,7 +426,10 @@ TEST_F(Controller, RecordsWhileAnotherThreadChangesTheFilter) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
-  auto source = [](void*) -> const char16_t* { return u"t"; };
+  auto source = [](void*, size_t* length) -> const char16_t* {
+    *length = 1;
+    return u"t";
+  };
   for (int i = 0; i < 20000 || changes < 200; ++i) c.LogIfWanted(i % 16, u"", source, nullptr);
   stop = true;
   changer.join();

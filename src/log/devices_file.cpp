@@ -48,6 +48,12 @@ done:
   return n;
 }
 
+// Two decimal digits of a value below 100.
+void PutTwo(char16_t* out, uint32_t value) {
+  out[0] = char16_t(u'0' + value / 10);
+  out[1] = char16_t(u'0' + value % 10);
+}
+
 bool SameText(const char16_t* a, size_t n, const char16_t* b) {
   for (size_t i = 0; i < n; ++i) {
     if (b[i] != a[i] || b[i] == 0) return false;
@@ -111,54 +117,60 @@ size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t 
   return n;
 }
 
-const char16_t* LineBuilder::Build(const LogRecord& record, size_t* length) {
-  // The last unit of the buffer is never used: a line is at most 4095
+size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
+  // The last unit of a line buffer is never used: a line is at most 4095
   // units including its line feed.
   constexpr size_t kTextEnd = kLineCapacity - 2;  // text stops before 4094
-  if (record.seconds != line_time_) {
-    char16_t date[20];
-    FormatLogTime(record.seconds, u"Y-m-d H:M:S", date, 20);
-    std::memcpy(line_, date, 19 * sizeof(char16_t));
-    line_time_ = record.seconds;
+  if (record.seconds != date_time_ || !date_valid_) {
+    char16_t date[21];
+    FormatLogTime(record.seconds, u"Y-m-d H:M:S.", date, 21);
+    std::memcpy(date_, date, sizeof date_);
+    date_time_ = record.seconds;
+    date_valid_ = true;
     ++date_formats_;
   }
-  char16_t* l = line_;
-  l[19] = u'.';
-  uint32_t us = record.microseconds;
-  for (int i = 25; i >= 20; --i) {
-    l[i] = char16_t(u'0' + us % 10);
-    us /= 10;
+  std::memcpy(l, date_, sizeof date_);
+  uint32_t us = record.microseconds % 1000000;
+  PutTwo(l + 20, us / 10000);
+  PutTwo(l + 22, us / 100 % 100);
+  PutTwo(l + 24, us % 100);
+  if (!head_valid_ || record.level != head_level_ || record.process_id != head_pid_ ||
+      record.thread_id != head_tid_) {
+    uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
+    char16_t* h = head_;
+    *h++ = u' ';
+    PutTwo(h, level);
+    h += 2;
+    *h++ = u' ';
+    *h++ = u'[';
+    h += PutNumber(record.process_id, 16, h);
+    *h++ = u':';
+    h += PutNumber(record.thread_id, 16, h);
+    *h++ = u']';
+    *h++ = u' ';
+    *h++ = u'{';
+    head_length_ = size_t(h - head_);
+    head_level_ = record.level;
+    head_pid_ = record.process_id;
+    head_tid_ = record.thread_id;
+    head_valid_ = true;
   }
-  l[26] = u' ';
-  uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
-  l[27] = char16_t(u'0' + level / 10);
-  l[28] = char16_t(u'0' + level % 10);
-  l[29] = u' ';
-  l[30] = u'[';
-  // "pid:tid] {" is the same for every record of a thread: kept between
-  // records like the date.
-  if (!ids_valid_ || record.process_id != ids_pid_ || record.thread_id != ids_tid_) {
-    size_t k = PutNumber(record.process_id, 16, ids_);
-    ids_[k++] = u':';
-    k += PutNumber(record.thread_id, 16, ids_ + k);
-    ids_[k++] = u']';
-    ids_[k++] = u' ';
-    ids_[k++] = u'{';
-    ids_length_ = k;
-    ids_pid_ = record.process_id;
-    ids_tid_ = record.thread_id;
-    ids_valid_ = true;
-  }
-  std::memcpy(l + 31, ids_, ids_length_ * sizeof(char16_t));
-  size_t n = 31 + ids_length_;
+  std::memcpy(l + 26, head_, head_length_ * sizeof(char16_t));
+  size_t n = 26 + head_length_;
   // The tag leaves room for "} " and the line feed.
   n += CopyRun(l + n, record.tag, kTextEnd - 2 - n);
   l[n++] = u'}';
   l[n++] = u' ';
-  n += CopyRun(l + n, record.text, kTextEnd - n);
+  size_t room = kTextEnd - n;
+  if (record.text_length != LogRecord::kUnknownLength) {
+    size_t t = record.text_length < room ? record.text_length : room;
+    std::memcpy(l + n, record.text, t * sizeof(char16_t));
+    n += t;
+  } else {
+    n += CopyRun(l + n, record.text, room);
+  }
   if (l[n - 1] != u'\n') l[n++] = u'\n';
-  *length = n;
-  return line_;
+  return n;
 }
 
 CLOD_File::~CLOD_File() { Close(); }
@@ -217,9 +229,21 @@ Result CLOD_File::Close() {
 }
 
 Result CLOD_File::Write(const LogRecord* record) {
-  size_t n = 0;
-  const char16_t* line = line_.Build(*record, &n);
-  Buffered(reinterpret_cast<const uint8_t*>(line), uint32_t(n * sizeof(char16_t)));
+  // While the buffer has room for the longest line, the line is built in
+  // place: the buffered writer would take it without a flush, and the copy
+  // from the device's line is saved.
+  constexpr uint32_t kLongest = kLineCapacity * sizeof(char16_t);
+  bool in_place = buffered_ + uint64_t(kLongest) <= buffer_size_;
+  // buffered_ is even: the mark and every line are whole code units.
+  char16_t* out =
+      in_place ? reinterpret_cast<char16_t*>(buffers_[current_].get() + buffered_) : line_.buffer();
+  auto n = uint32_t(line_.BuildInto(*record, out) * sizeof(char16_t));
+  if (!in_place) {
+    Buffered(reinterpret_cast<const uint8_t*>(out), n);
+  } else {
+    if (buffered_ == 0) system_->RequestFlush();
+    buffered_ += n;
+  }
   return kOk;
 }
 

@@ -50,22 +50,35 @@ inline constexpr size_t kPathCapacity = 260;
 size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t now, char16_t* out,
                            size_t capacity);
 
-// Builds file lines in a fixed buffer, formatting the date only when the
-// record's second changes.
+// Builds file lines. What stays the same between records is kept ready:
+// the date (formatted only when the record's second changes) and the run
+// " level [pid:tid] {" (rebuilt only when one of them changes), so that a
+// line costs two fixed copies, six digits, the tag and the text.
 class LineBuilder {
  public:
-  // The line of `record` (no terminator); `*length` code units.
-  const char16_t* Build(const LogRecord& record, size_t* length);
+  // Writes the line of `record` (no terminator) into `out`, which has room
+  // for kLineCapacity units; returns its length (at most kLineCapacity - 1).
+  size_t BuildInto(const LogRecord& record, char16_t* out);
+  // The line in the builder's own buffer; `*length` code units.
+  const char16_t* Build(const LogRecord& record, size_t* length) {
+    *length = BuildInto(record, line_);
+    return line_;
+  }
   // How many times the date was formatted (the cost the cache saves).
   uint32_t date_formats() const { return date_formats_; }
+  // The builder's own line buffer (kLineCapacity units).
+  char16_t* buffer() { return line_; }
 
  private:
   char16_t line_[kLineCapacity] = {};
-  int64_t line_time_ = -1;
-  char16_t ids_[24] = {};  // "pid:tid] {" of the last record
-  size_t ids_length_ = 0;
-  uint32_t ids_pid_ = 0, ids_tid_ = 0;
-  bool ids_valid_ = false;
+  char16_t date_[20] = {};  // "Y-m-d H:M:S." of date_time_
+  int64_t date_time_ = 0;
+  bool date_valid_ = false;
+  char16_t head_[32] = {};  // " level [pid:tid] {" of the fields below
+  size_t head_length_ = 0;
+  int32_t head_level_ = 0;
+  uint32_t head_pid_ = 0, head_tid_ = 0;
+  bool head_valid_ = false;
   uint32_t date_formats_ = 0;
 };
 

@@ -48,7 +48,12 @@ TEST(LineBuilder, FixedColumnsThenIdsTagAndText) {
       {Record(u"crlf\r\n"), u"2014-07-11 15:04:05.000005 05 [1a2b:10] {setup;} crlf\r\n"},
       {Record(u"", 5, 1405062245, 5, u""), u"2014-07-11 15:04:05.000005 05 [1a2b:10] {} \n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Line(c.record), c.want);
+  for (Case& c : cases) {
+    EXPECT_EQ(Line(c.record), c.want);
+    // A text whose length its maker gave is copied without a scan.
+    c.record.text_length = std::char_traits<char16_t>::length(c.record.text);
+    EXPECT_EQ(Line(c.record), c.want);
+  }
   // One builder across records: the kept ids follow a change of thread or
   // process, and a shorter line leaves nothing of a longer one.
   LineBuilder b;
@@ -68,10 +73,13 @@ TEST(LineBuilder, FixedColumnsThenIdsTagAndText) {
 
 TEST(LineBuilder, CutsLongTextsAndTagsToTheLine) {
   std::u16string text(5000, u'a');
-  std::u16string line = Line(Record(text.c_str()));
+  LogRecord r = Record(text.c_str());
+  std::u16string line = Line(r);
   EXPECT_EQ(line.size(), 4095u);
   EXPECT_EQ(line.back(), u'\n');
   EXPECT_EQ(line[4093], u'a');
+  r.text_length = text.size();
+  EXPECT_EQ(Line(r), line);
 
   std::u16string tag(5000, u't');
   line = Line(Record(u"text", 5, 0, 0, tag.c_str()));
@@ -170,6 +178,35 @@ TEST_F(FileDevice, BuffersUntilFullOrClosedAndWritesAtOnceWithoutABuffer) {
   EXPECT_EQ(FileText(*sys.files[u"c.log"]).size(), 2 * units);
   small.Flush();
   EXPECT_EQ(FileText(*sys.files[u"c.log"]).size(), 3 * units);
+}
+
+TEST_F(FileDevice, ReachesTheFileWhereTheBufferWouldOverflow) {
+  // Lines of many lengths, up to the longest, into a buffer that holds a
+  // few: the buffer must go to the file exactly when the next line would
+  // not fit, wherever the device builds its lines.
+  for (const char16_t* options : {u"path:s.log buffer_size:20000", u"path:s.log buffer_size:9000",
+                                  u"path:s.log buffer_size:20000 async:1"}) {
+    sys.files.clear();
+    CLOD_File d(&sys);
+    Open(&d, options);
+    const size_t size = d.buffer_size();
+    size_t buffered = 2;  // the mark
+    int flushes = 0;
+    std::u16string want;
+    for (size_t i = 0; i < 60; ++i) {
+      std::u16string text(i * 397 % 4500, char16_t(u'a' + i % 26));
+      LogRecord r = Record(text.c_str());
+      if (i % 2) r.text_length = text.size();
+      std::u16string line = Line(r);
+      if (buffered + line.size() * 2 >= size) ++flushes, buffered = 0;
+      buffered += line.size() * 2;
+      want += line;
+      d.Write(&r);
+      ASSERT_EQ(sys.files[u"s.log"]->writes, flushes) << size << " line " << i;
+    }
+    d.Close();
+    EXPECT_EQ(FileText(*sys.files[u"s.log"]), want) << size;
+  }
 }
 
 TEST_F(FileDevice, AsyncNeverRefillsABufferWhileItsWriteIsPending) {

@@ -31,7 +31,7 @@ void InitLog(frame::Call& call) {
 void WriteLog(frame::Call& call) {
   int32_t level = call.PopInt();
   std::wstring text = call.Pop(frame::kWideCapacity);
-  LogFormat(level, L"setup;", L"%s", text.c_str());
+  LogText(level, L"setup;", text.c_str(), text.size());
 }
 
 }  // namespace pvx::log

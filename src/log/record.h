@@ -42,6 +42,11 @@ struct LogRecord {
   uint32_t process_id;
   uint32_t depth;
   const char16_t* source;
+  // Behind the fixed fields: the units of `text` before its zero when its
+  // maker knows them (the file device then copies the text without
+  // scanning it), kUnknownLength otherwise.
+  static constexpr size_t kUnknownLength = SIZE_MAX;
+  size_t text_length = kUnknownLength;
 };
 
 class ILogOption;
