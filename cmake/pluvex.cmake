@@ -15,13 +15,18 @@
 # pvx_hot_sources(<folder> <files...>) compiles files of src/<folder> for
 # speed when the rest is compiled for size.
 
-# Release optimisation. "size": -Os everywhere but the hot files, which get
+# Release optimisation. "size": -Oz everywhere but the hot files, which get
 # -O2 (the shipped build; the installer downloads every byte). "speed": -O2
-# everywhere (to measure what the size flags cost).
+# everywhere (to measure what the size flags cost). The size build also
+# makes no specialised copies of functions (parameter-reduced or
+# constant-propagated clones): those are local to each source, so a library
+# template (a string's allocation, say) came out once per file that uses
+# it; and it inlines small functions, or a function called once, only
+# where that is cheaper than the call. The hot files get all of it back.
 set(PVX_OPTIMIZE "size" CACHE STRING "Release optimisation: size or speed")
 set_property(CACHE PVX_OPTIMIZE PROPERTY STRINGS size speed)
 if(PVX_OPTIMIZE STREQUAL "size")
-  set(PVX_RELEASE_OPT -Os)
+  set(PVX_RELEASE_OPT "-Oz -fno-ipa-sra -fno-ipa-cp-clone -fno-inline-small-functions -fno-inline-functions-called-once")
 elseif(PVX_OPTIMIZE STREQUAL "speed")
   set(PVX_RELEASE_OPT -O2)
 else()
@@ -69,8 +74,13 @@ endfunction()
 function(pvx_hot_sources folder)
   if(PVX_OPTIMIZE STREQUAL "size")
     list(TRANSFORM ARGN PREPEND ${PVX_SOURCE_ROOT}/${folder}/)
+    set(hot)
+    foreach(option -O2 -fipa-sra -fipa-cp-clone -finline-small-functions
+                   -finline-functions-called-once)
+      list(APPEND hot $<$<CONFIG:Release>:${option}>)
+    endforeach()
     set_property(SOURCE ${ARGN} DIRECTORY ${PVX_SOURCE_ROOT}/${folder} APPEND
-                 PROPERTY COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
+                 PROPERTY COMPILE_OPTIONS ${hot})
   endif()
 endfunction()
 

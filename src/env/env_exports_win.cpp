@@ -1,10 +1,10 @@
 // The environment exports over the OS-free rules and the real system.
 #include "env/env_exports_win.h"
 
+#include <windows.h>
 #include <iphlpapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <windows.h>
 
 #include <cstring>
 #include <optional>

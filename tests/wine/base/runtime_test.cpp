@@ -10,8 +10,8 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <new>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
