@@ -15,13 +15,18 @@
 # pvx_hot_sources(<folder> <files...>) compiles files of src/<folder> for
 # speed when the rest is compiled for size.
 
-# Release optimisation. "size": -Os everywhere but the hot files, which get
+# Release optimisation. "size": -Oz everywhere but the hot files, which get
 # -O2 (the shipped build; the installer downloads every byte). "speed": -O2
-# everywhere (to measure what the size flags cost).
+# everywhere (to measure what the size flags cost). The size build also
+# makes no specialised copies of functions (parameter-reduced or
+# constant-propagated clones): those are local to each source, so a library
+# template (a string's allocation, say) came out once per file that uses
+# it; and it inlines small functions, or a function called once, only
+# where that is cheaper than the call. The hot files get all of it back.
 set(PVX_OPTIMIZE "size" CACHE STRING "Release optimisation: size or speed")
 set_property(CACHE PVX_OPTIMIZE PROPERTY STRINGS size speed)
 if(PVX_OPTIMIZE STREQUAL "size")
-  set(PVX_RELEASE_OPT -Os)
+  set(PVX_RELEASE_OPT "-Oz -fno-ipa-sra -fno-ipa-cp-clone -fno-inline-small-functions -fno-inline-functions-called-once")
 elseif(PVX_OPTIMIZE STREQUAL "speed")
   set(PVX_RELEASE_OPT -O2)
 else()
@@ -38,46 +43,44 @@ if(WIN32)
   add_link_options(-Wl,--gc-sections)
 endif()
 
-# Folders built without C++ exceptions, but for the files named in
-# PVX_EXCEPTION_SOURCES: no landing pads and no handler tables. Sound
-# because nothing else in them throws or catches, and no try block encloses
-# a call into their own functions: a folder calls only its own folder and
-# those below it; the folders that catch (identity, env) sit below none of
-# these; config's one try, in xml_config.cpp, encloses only the XML parser,
-# inline in that file. An exception the library raises in their own code (an
-# allocation failure) ends the process, as it did when it reached the host
-# uncaught. They keep their unwind tables: the library templates they
-# instantiate (strings, containers) are shared with the folders that catch,
-# and the linker may keep either copy, so an exception thrown under a try
-# elsewhere must still pass through this code's copy (it then skips that
-# copy's clean-ups, so an allocation failure there can leak what the
-# template had allocated). A try or throw added elsewhere in these folders
-# fails to compile: its file then belongs in PVX_EXCEPTION_SOURCES (with
-# every file its try block calls into).
-set(PVX_NO_EXCEPTIONS log process shell firewall config dll)
-set(PVX_EXCEPTION_SOURCES config/xml_config.cpp)
+# C++ exceptions. The Windows build has none: no code of it throws or
+# catches, so it carries no landing pads, no handler tables and neither the
+# library's exception runtime nor its unwinder (the error raisers of
+# src/base/runtime_win.cpp end the process instead). An allocation failure
+# therefore ends the process, as an exception reaching the host uncaught
+# did before. On 32-bit x86 the unwind tables go too: only that unwinder
+# reads them (the system's exception dispatch walks its own registration
+# list there). On x86-64 they stay: the system walks the stack with them.
+#
+# Natively the folders named here are built without exceptions as well
+# (a try or throw added in one of them fails to compile); identity keeps
+# them there, since its tests' fakes throw to stand for hardware faults and
+# its native guard catches what they throw.
+set(PVX_NO_EXCEPTIONS log process shell firewall config env dll)
 
 function(pvx_lean_flags target folder)
   if(WIN32)
     # No code here asks for a type at run time; the type data of every
     # polymorphic class would otherwise ship.
-    target_compile_options(${target} PRIVATE -fno-rtti)
-  endif()
-  if(folder IN_LIST PVX_NO_EXCEPTIONS)
+    target_compile_options(${target} PRIVATE -fno-rtti -fno-exceptions)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$")
+      target_compile_options(${target} PRIVATE -fno-asynchronous-unwind-tables)
+    endif()
+  elseif(folder IN_LIST PVX_NO_EXCEPTIONS)
     target_compile_options(${target} PRIVATE -fno-exceptions)
-    foreach(file ${PVX_EXCEPTION_SOURCES})
-      if(file MATCHES "^${folder}/")
-        set_property(SOURCE ${PVX_SOURCE_ROOT}/${file} APPEND PROPERTY COMPILE_OPTIONS -fexceptions)
-      endif()
-    endforeach()
   endif()
 endfunction()
 
 function(pvx_hot_sources folder)
   if(PVX_OPTIMIZE STREQUAL "size")
     list(TRANSFORM ARGN PREPEND ${PVX_SOURCE_ROOT}/${folder}/)
+    set(hot)
+    foreach(option -O2 -fipa-sra -fipa-cp-clone -finline-small-functions
+                   -finline-functions-called-once)
+      list(APPEND hot $<$<CONFIG:Release>:${option}>)
+    endforeach()
     set_property(SOURCE ${ARGN} DIRECTORY ${PVX_SOURCE_ROOT}/${folder} APPEND
-                 PROPERTY COMPILE_OPTIONS $<$<CONFIG:Release>:-O2>)
+                 PROPERTY COMPILE_OPTIONS ${hot})
   endif()
 endfunction()
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark: the OS-free code natively at the release flags
-# (preset bench: -Os, the hot files -O2) and at -O2 throughout (preset
+# (preset bench: -Oz, the hot files -O2) and at -O2 throughout (preset
 # bench-o2), each program with 7 repetitions in random interleaving, then
 # prints the medians as tables (peer / ours ratios for the BM_<Pair>_Ours
 # and BM_<Pair>_Peer pairs); then the size benchmark of the shipped files

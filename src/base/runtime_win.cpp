@@ -14,78 +14,67 @@
 // std::thread does) fails to link with a "multiple definition" of these;
 // such a program cannot take pvx_runtime.
 //
-// What stays the same: every raiser still throws, so a catch (...) catches
-// what it caught before and a catch of std::bad_alloc still sees only
-// allocation failures; the allocation, cast and typeid errors keep their
-// standard types. What differs: the logic, runtime and system errors arrive
-// as RuntimeFault (a std::exception whose what() is the library's fixed
-// text), so code in these binaries must not catch them by their standard
-// types; none does. An uncaught exception ends the process through abort(),
-// as before, without the text on stderr the hosts never show.
+// The shipped binaries are built without exceptions (cmake/pluvex.cmake),
+// so every raiser, and the allocation function where the heap is out of
+// memory, ends the process through abort(), as an exception that reached
+// the host uncaught did before. That keeps the library's exception
+// runtime, its unwinder and the objects that throw (its operator new among
+// them) out of these binaries.
 #include <windows.h>
 
 #include <cxxabi.h>
 #include <pthread.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
-#include <exception>
 #include <new>
-#include <typeinfo>
-
-namespace pvx {
-namespace {
-
-class RuntimeFault final : public std::exception {
- public:
-  explicit RuntimeFault(const char* what) noexcept : what_(what ? what : "runtime fault") {}
-  const char* what() const noexcept override { return what_; }
-
- private:
-  const char* what_;
-};
-
-}  // namespace
-}  // namespace pvx
 
 // These replace the library's definitions by name: the linker takes an
 // archive member only for a symbol still undefined, and a member pulled for
 // another symbol would clash with these loudly at link time.
 namespace std {
 
-void __throw_bad_alloc() { throw bad_alloc(); }
-void __throw_bad_array_new_length() { throw bad_array_new_length(); }
-void __throw_bad_cast() { throw bad_cast(); }
-void __throw_bad_typeid() { throw bad_typeid(); }
-void __throw_bad_exception() { throw bad_exception(); }
-
-void __throw_logic_error(const char* what) { throw pvx::RuntimeFault(what); }
-void __throw_domain_error(const char* what) { throw pvx::RuntimeFault(what); }
-void __throw_invalid_argument(const char* what) { throw pvx::RuntimeFault(what); }
-void __throw_length_error(const char* what) { throw pvx::RuntimeFault(what); }
-void __throw_out_of_range(const char* what) { throw pvx::RuntimeFault(what); }
-// The text is the function's name, which the library's formats put first
-// ("%s: __pos (which is %zu) > ..."); positions and sizes are left out.
-void __throw_out_of_range_fmt(const char* format, ...) {
-  const char* what = format;
-  if (format && format[0] == '%' && format[1] == 's') {
-    va_list args;
-    va_start(args, format);
-    what = va_arg(args, const char*);
-    va_end(args);
-  }
-  throw pvx::RuntimeFault(what);
-}
-void __throw_runtime_error(const char* what) { throw pvx::RuntimeFault(what); }
-void __throw_range_error(const char* what) { throw pvx::RuntimeFault(what); }
-void __throw_overflow_error(const char* what) { throw pvx::RuntimeFault(what); }
-void __throw_underflow_error(const char* what) { throw pvx::RuntimeFault(what); }
-// Raised by a mutex whose lock fails; the library would add the system's
-// message text, which needs its error categories.
-void __throw_system_error(int) { throw pvx::RuntimeFault("system error"); }
+void __throw_bad_alloc() { abort(); }
+void __throw_bad_array_new_length() { abort(); }
+void __throw_bad_cast() { abort(); }
+void __throw_bad_typeid() { abort(); }
+void __throw_bad_exception() { abort(); }
+void __throw_logic_error(const char*) { abort(); }
+void __throw_domain_error(const char*) { abort(); }
+void __throw_invalid_argument(const char*) { abort(); }
+void __throw_length_error(const char*) { abort(); }
+void __throw_out_of_range(const char*) { abort(); }
+void __throw_out_of_range_fmt(const char*, ...) { abort(); }
+void __throw_runtime_error(const char*) { abort(); }
+void __throw_range_error(const char*) { abort(); }
+void __throw_overflow_error(const char*) { abort(); }
+void __throw_underflow_error(const char*) { abort(); }
+void __throw_system_error(int) { abort(); }
+void __throw_bad_function_call() { abort(); }
 
 }  // namespace std
+
+// The replaceable allocation functions. The library's throw bad_alloc, or
+// catch it in the non-throwing forms (bringing the exception runtime
+// along); its array forms and deallocation functions call these and free().
+namespace {
+void* Allocate(std::size_t size) {
+  for (;;) {
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) return nullptr;
+    handler();
+  }
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = Allocate(size);
+  if (p == nullptr) std::abort();
+  return p;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 
 // Byte 0 of a guard says the object is initialised (the compiler tests it
 // inline before calling here); byte 1 that a thread is initialising it. The

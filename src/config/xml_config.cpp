@@ -1,11 +1,13 @@
 // The configuration documents over rapidxml.
 #include "config/xml_config.h"
 
+// The parser reports a damaged document through parse_error_handler below
+// instead of throwing: this library is built without exceptions.
+#define RAPIDXML_NO_EXCEPTIONS
 #include <rapidxml.hpp>
 #include <rapidxml_print.hpp>
 
 #include <iterator>
-#include <new>
 #include <vector>
 
 #include "base/number.h"
@@ -55,22 +57,34 @@ bool SplitCheck(std::u16string_view value, CheckSpec* check) {
 
 const char* Flag(bool on) { return on ? "true" : "false"; }
 
+// The resume point of the parse running on this thread, or null.
+thread_local void** t_parse_resume = nullptr;
+
 // Parses a zero-terminated copy of the text; false on any parse failure or
 // on nesting the stack should not be asked to carry.
+//
+// A parse failure jumps from parse_error_handler straight back here. That
+// is sound: every frame it drops is the parser's own, inline in this file,
+// and none owns anything (they hold plain pointers into the buffer and into
+// the document's memory pool, which links each block in as it takes it);
+// the buffer and the document belong to the caller, which destroys them as
+// usual and reads nothing of a document whose parse failed. Nothing here
+// runs between the resume point and the parse that could hold a resource.
 bool Parse(std::string_view utf8, std::vector<char>* buffer, rapidxml::xml_document<>* doc) {
   if (!NestingWithin(utf8, kMaxNesting)) return false;
   buffer->assign(utf8.begin(), utf8.end());
   buffer->push_back('\0');
-  try {
-    doc->parse<0>(buffer->data());
-  } catch (const rapidxml::parse_error&) {
-    return false;
-  } catch (const std::bad_alloc&) {
+  void* resume[5];  // __builtin_setjmp's buffer
+  void** volatile outer = t_parse_resume;
+  if (__builtin_setjmp(resume) != 0) {
+    t_parse_resume = outer;
     return false;
   }
+  t_parse_resume = resume;
+  doc->parse<0>(buffer->data());
+  t_parse_resume = outer;
   return true;
 }
-
 // Index just past `token` at or after `from`, or npos.
 size_t After(std::string_view text, size_t from, std::string_view token) {
   size_t at = text.find(token, from);
@@ -325,3 +339,11 @@ std::u16string PercentDecode(std::u16string_view text, AnsiDecoder ansi) {
 }
 
 }  // namespace pvx::config
+
+namespace rapidxml {
+
+// Called by the parser at the first fault of a document; leaves that parse
+// at its resume point (see Parse above).
+void parse_error_handler(const char*, void*) { __builtin_longjmp(pvx::config::t_parse_resume, 1); }
+
+}  // namespace rapidxml

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+// The parser as it reports faults by throwing, under a name of its own, to
+// judge the library's parses against.
+#define rapidxml reference_rapidxml
+#include <rapidxml.hpp>
+#undef rapidxml
+
 namespace pvx::config {
 namespace {
 
@@ -156,6 +162,51 @@ TEST(XmlConfigTest, BadDocumentsFailAndKeepWhatWasThere) {
   CTnConfig bad_utf8;
   EXPECT_TRUE(ApplyDocument("<TNConfig><Tn>a\xFF\xE4\xB8z</Tn></TNConfig>", &bad_utf8));
   EXPECT_EQ(bad_utf8.Tn, u"a\uFFFD\uFFFDz");
+}
+
+// Every cut and many damaged copies of a document: the library accepts
+// exactly what the throwing parser accepts (within the nesting bound), and
+// a rejected one leaves the configuration as it was.
+TEST(XmlConfigTest, DamagedDocumentsFailAsTheThrowingParserFails) {
+  const std::string good = Doc("BrowserConfig",
+                               "<AutoStart a='1' b=\"&amp;\">true</AutoStart><!-- c -->"
+                               "<SetDefault><![CDATA[x<y]]></SetDefault><?pi x?><E/>&#x41;");
+  auto reference_accepts = [](const std::string& text) {
+    if (!NestingWithin(text, kMaxNesting)) return false;
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    reference_rapidxml::xml_document<> doc;
+    try {
+      doc.parse<0>(buffer.data());
+    } catch (const reference_rapidxml::parse_error&) {
+      return false;
+    }
+    return true;
+  };
+  std::vector<std::string> damaged;
+  for (size_t n = 0; n < good.size(); ++n) damaged.push_back(good.substr(0, n));
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (char c : {'<', '>', '"', '&', '/', '!', '?', '\0'}) {
+      damaged.push_back(good);
+      damaged.back()[at] = c;
+    }
+  }
+  int rejected = 0;
+  for (const std::string& text : damaged) {
+    CBrowserConfig c;
+    c.AutoStart = true;
+    c.SetDefault = false;
+    const bool accepted = reference_accepts(text);
+    ASSERT_EQ(ApplyDocument(text, &c), accepted) << text;
+    if (!accepted) {
+      ++rejected;
+      EXPECT_TRUE(c.AutoStart);
+      EXPECT_FALSE(c.SetDefault);
+      EXPECT_EQ(FindXmlItem(text, u"BrowserConfig\\AutoStart"), std::nullopt);
+    }
+  }
+  EXPECT_GT(rejected, 100);
+  EXPECT_EQ(FindXmlItem(good, u"BrowserConfig\\AutoStart"), u"true");
 }
 
 TEST(XmlConfigTest, NestingIsCountedAsTheParserDescends) {

@@ -1,13 +1,12 @@
 // The environment exports over the OS-free rules and the real system.
 #include "env/env_exports_win.h"
 
+#include <windows.h>
 #include <iphlpapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <windows.h>
 
 #include <cstring>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -47,13 +46,11 @@ bool PathExists(const std::u16string& path) {
 bool ReadFileProductVersion(const std::u16string& path, std::u16string* text) {
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeW(AsWide(path.c_str()), &ignored);
-  if (size == 0) return false;
-  std::vector<uint8_t> block;
-  try {
-    block.resize(size);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  // A version resource holds at most 64 KB (its length is 16 bits); the
+  // system asks for a little over twice that, to keep a narrow copy beside.
+  constexpr DWORD kMaxVersionInfoBytes = 1 << 20;
+  if (size == 0 || size > kMaxVersionInfoBytes) return false;
+  std::vector<uint8_t> block(size);
   if (!GetFileVersionInfoW(AsWide(path.c_str()), 0, size, block.data())) return false;
 
   void* translation = nullptr;

@@ -1,8 +1,6 @@
 // Formatting of the small system facts and the network-parameters query.
 #include "env/system_facts.h"
 
-#include <new>
-
 #include "base/number.h"
 #include "base/text.h"
 
@@ -47,19 +45,16 @@ int64_t UnixSecondsFromFileTime(uint64_t file_time) {
 
 std::optional<std::vector<uint8_t>> QueryNetworkParams(
     const std::function<uint32_t(void* buffer, uint32_t* size)>& query) {
-  try {
-    uint32_t size = kNetworkParamsFirstBytes;
-    std::vector<uint8_t> buffer(size);
-    uint32_t result = query(buffer.data(), &size);
-    if (result == kBufferOverflow) {
-      buffer.assign(size, 0);
-      result = query(buffer.data(), &size);
-    }
-    if (result != 0) return std::nullopt;
-    return buffer;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
+  uint32_t size = kNetworkParamsFirstBytes;
+  std::vector<uint8_t> buffer(size);
+  uint32_t result = query(buffer.data(), &size);
+  if (result == kBufferOverflow) {
+    if (size > kNetworkParamsMaxBytes) return std::nullopt;
+    buffer.assign(size, 0);
+    result = query(buffer.data(), &size);
   }
+  if (result != 0) return std::nullopt;
+  return buffer;
 }
 
 }  // namespace pvx::env

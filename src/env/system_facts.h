@@ -36,11 +36,14 @@ int64_t UnixSecondsFromFileTime(uint64_t file_time);
 inline constexpr uint32_t kBufferOverflow = 111;
 // The size of the fixed network-parameters record, the first buffer tried.
 inline constexpr uint32_t kNetworkParamsFirstBytes = 584;
+// The most the query may ask for: the record and its lists of server
+// addresses take a few kilobytes; a larger size is not a real one.
+inline constexpr uint32_t kNetworkParamsMaxBytes = 1 << 20;
 
 // Calls query(buffer, &size) with a buffer of kNetworkParamsFirstBytes;
 // when it answers kBufferOverflow, once more with the size it asked for.
 // Returns the buffer when the last call answered 0, else nothing (also
-// when a buffer cannot be allocated).
+// when it asks for more than kNetworkParamsMaxBytes).
 std::optional<std::vector<uint8_t>> QueryNetworkParams(
     const std::function<uint32_t(void* buffer, uint32_t* size)>& query);
 

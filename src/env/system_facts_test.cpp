@@ -86,6 +86,15 @@ TEST(SystemFactsTest, QueryNetworkParamsGrowsOnce) {
     return kBufferOverflow;
   }));
   EXPECT_EQ(calls, 2);
+
+  // A size no record has is not allocated, nor asked again.
+  calls = 0;
+  EXPECT_FALSE(QueryNetworkParams([&](void*, uint32_t* size) {
+    ++calls;
+    *size = kNetworkParamsMaxBytes + 1;
+    return kBufferOverflow;
+  }));
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 // Error convention: RunGuarded reports through its result and never lets a
 // fault or an exception out.
 //
-// What abandoning means: a thrown error unwinds as usual. After a hardware
-// fault the body's frames are dropped without running their destructors
-// (Windows gives no unwinding from an arbitrary instruction to this
-// compiler's code): memory they own is lost, and the system handles they
-// hold must be GuardedHandles (fault_guard_win.h), which the guard closes.
-// Natively there are no hardware faults to catch; fakes throw instead.
+// What abandoning means: after a hardware fault the body's frames are
+// dropped without running their destructors (Windows gives no unwinding
+// from an arbitrary instruction to this compiler's code): memory they own
+// is lost, and the system handles they hold must be GuardedHandles
+// (fault_guard_win.h), which the guard closes. Natively there are no
+// hardware faults to catch; fakes throw instead, and a thrown error unwinds
+// as usual. The Windows build has no exceptions: an allocation failure
+// there ends the process, as in the other libraries.
 #pragma once
 
 #include <type_traits>

@@ -1,12 +1,14 @@
-// The guard on Windows. Thrown errors are caught as usual. A hardware
-// fault is caught where the system hands it to the guard: on 32-bit x86
-// through an exception registration of the guard's own, as __try makes
-// one, so that handlers registered by system code inside the body come
-// first; on x86-64, which has no such list, through a vectored handler
-// that acts only while a guarded body runs on the faulting thread. Either
-// points the faulting thread at a routine that jumps back to the guard's
-// resume point (a __builtin_setjmp buffer: nothing of the runtime's
-// unwinding is involved), and the guard closes the handles the body held.
+// The guard on Windows, where this library is built without exceptions:
+// nothing in a body throws (an allocation failure ends the process), so a
+// hardware fault is all there is to catch. It is caught where the system
+// hands it to the guard: on 32-bit x86 through an exception registration
+// of the guard's own, as __try makes one, so that handlers registered by
+// system code inside the body come first; on x86-64, which has no such
+// list, through a vectored handler that acts only while a guarded body
+// runs on the faulting thread. Either points the faulting thread at a
+// routine that jumps back to the guard's resume point (a __builtin_setjmp
+// buffer: nothing of the runtime's unwinding is involved), and the guard
+// closes the handles the body held.
 #include <windows.h>
 
 #include "identity/fault_guard.h"
@@ -149,15 +151,6 @@ LONG CALLBACK OnVectoredException(EXCEPTION_POINTERS* info) {
 }
 #endif
 
-__attribute__((noinline)) bool CallCatching(void (*body)(void*), void* context) {
-  try {
-    body(context);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 GuardedHandle::GuardedHandle(HANDLE handle) : handle_(handle) {
@@ -189,7 +182,8 @@ bool RunGuarded(void (*body)(void*), void* context) {
   volatile bool ok = false;
   if (__builtin_setjmp(frame.resume) == 0) {
     t_innermost = &frame;
-    ok = CallCatching(body, context);
+    body(context);
+    ok = true;
     t_innermost = frame.outer;
     frame.HandOver();
   } else {

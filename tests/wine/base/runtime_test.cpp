@@ -1,7 +1,8 @@
 // The runtime pieces the shipped binaries link instead of the library's:
 // statics initialised once under a race and again after a throw, run-once
 // calls, thread keys and their destructors at thread end, exceptions on
-// many threads, and what the error raisers throw. A plain program, not a
+// many threads, and that the error raisers and a failed allocation end the
+// process (run as a child of this program). A plain program, not a
 // GoogleTest one: GoogleTest needs the library's own versions of these
 // pieces, which cannot be linked beside them.
 #include <windows.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -183,32 +185,65 @@ void RuntimeExceptions_ThrownAndCaughtOnManyThreads() {
   EXPECT_EQ(caught.load(), 800);
 }
 
-// The library's logic errors arrive as a std::exception with its text, not
-// as their standard types; allocation failures keep theirs.
-void RuntimeRaisers_LogicErrorsAreStdExceptionsWithTheLibraryText() {
-  std::string text = "abc";
-  bool as_out_of_range = false;
-  std::string what;
-  try {
-    try {
-      (void)text.substr(5);
-    } catch (const std::out_of_range&) {
-      as_out_of_range = true;
-    }
-  } catch (const std::exception& e) {
-    what = e.what();
-  }
-  EXPECT_FALSE(as_out_of_range);
-  EXPECT_NE(what.find("substr"), std::string::npos);
+// More than any heap gives; volatile so the compiler does not judge it.
+volatile size_t g_huge = ~size_t(0) - 4096;
+void* volatile g_allocated = nullptr;
 
-  std::vector<int> v;
-  EXPECT_TRUE(Throws<std::exception>([&] { v.reserve(v.max_size() + 1); }));
-  EXPECT_TRUE(Throws<std::bad_alloc>([] { std::__throw_bad_alloc(); }));
+// The ways the library reports an error in the shipped binaries, each run
+// in a child process: none returns.
+const struct {
+  const char* name;
+  void (*run)();
+} kRaisers[] = {
+    {"substr", [] { (void)std::string("abc").substr(5); }},
+    {"reserve", [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }},
+    {"new", [] { g_allocated = ::operator new(g_huge); }},
+};
+
+// Exit code of this program run with `argument`, or -1.
+DWORD RunChild(const char* argument) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) + L"\" ";
+  for (const char* c = argument; *c; ++c) line += wchar_t(*c);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return DWORD(-1);
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = DWORD(-1);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+// abort() ends the process with exit code 3.
+void RuntimeRaisers_EndTheProcess() {
+  for (const auto& r : kRaisers) {
+    g_test = r.name;
+    EXPECT_EQ(RunChild(r.name), 3u);
+  }
+  g_test = "RuntimeRaisers.EndTheProcess";
+  // The non-throwing allocation reports the failure instead.
+  void* p = ::operator new(g_huge, std::nothrow);
+  EXPECT_TRUE(p == nullptr);
+  void* q = new (std::nothrow) char[16];
+  EXPECT_TRUE(q != nullptr);
+  delete[] static_cast<char*>(q);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2) {
+    for (const auto& r : kRaisers) {
+      if (std::string(argv[1]) == r.name) r.run();
+    }
+    return 0;
+  }
   const struct {
     const char* name;
     void (*run)();
@@ -225,8 +260,7 @@ int main() {
       {"RuntimeKeys.ReadingKeepsTheLastError", RuntimeKeys_ReadingKeepsTheLastError},
       {"RuntimeExceptions.ThrownAndCaughtOnManyThreads",
        RuntimeExceptions_ThrownAndCaughtOnManyThreads},
-      {"RuntimeRaisers.LogicErrorsAreStdExceptionsWithTheLibraryText",
-       RuntimeRaisers_LogicErrorsAreStdExceptionsWithTheLibraryText},
+      {"RuntimeRaisers.EndTheProcess", RuntimeRaisers_EndTheProcess},
   };
   for (const auto& t : tests) {
     g_test = t.name;

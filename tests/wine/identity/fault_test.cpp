@@ -44,7 +44,6 @@ TEST(FaultGuardTest, EveryKindOfFaultEndsOnlyTheGuardedWork) {
   };
   const Case cases[] = {
       {"finishes", [] {}, true},
-      {"throws", [] { throw std::runtime_error("thrown"); }, false},
       {"access violation", &WriteForbidden, false},
       {"division by zero", &DivideByZero, false},
       {"illegal instruction", &IllegalInstruction, false},
