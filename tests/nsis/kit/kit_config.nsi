@@ -38,7 +38,9 @@ Section
   !insertmacro Check "convert" "$0"
 
   ; An earlier installation's main identifier, in a key this test makes
-  ; and removes again.
+  ; and removes again. The browser's setup is a 32-bit program: its machine
+  ; key lives in the 32-bit view, which a 64-bit installer names itself.
+  SetRegView 32
   StrCpy $3 "new"
   ClearErrors
   EnumRegValue $0 HKLM "${FLARN_KEY}" 0
@@ -51,6 +53,7 @@ Section
   DeleteRegValue HKLM "${FLARN_KEY}" "MainTn"
   StrCmp $3 "had" +2
     DeleteRegKey /ifempty HKLM "${FLARN_KEY}"
+  SetRegView lastused
 
   ; ---- documents ----
   FileOpen $0 "${TESTDIR}\plain.xml" w
