@@ -58,8 +58,9 @@ TEST(SetupWindowStatTest, AnswersFromThisProcessWindowsOnly) {
     EXPECT_EQ(host.Run("GetSetupWindowStat", {}), Words{c.want});
     DestroyWindow(w);
   }
-  // A visible window of another process does not count.
-  Standin other(L"--browserwindow");
+  // A visible window of another process does not count. (Not a browser
+  // window: the browser tests, which may run meanwhile, would find it.)
+  Standin other(L"--title=Pvx other process");
   ASSERT_TRUE(other.ready());
   EXPECT_EQ(host.Run("GetSetupWindowStat", {std::wstring(3000, L'x')}), Words{L"w-1"});
 }
