@@ -38,7 +38,9 @@ Section
   !insertmacro Check "convert" "$0"
 
   ; An earlier installation's main identifier, in a key this test makes
-  ; and removes again.
+  ; and removes again, in the 32-bit view where the browser's setup writes
+  ; it (a 64-bit installer would otherwise write the 64-bit view).
+  SetRegView 32
   StrCpy $3 "new"
   ClearErrors
   EnumRegValue $0 HKLM "${FLARN_KEY}" 0
@@ -51,6 +53,7 @@ Section
   DeleteRegValue HKLM "${FLARN_KEY}" "MainTn"
   StrCmp $3 "had" +2
     DeleteRegKey /ifempty HKLM "${FLARN_KEY}"
+  SetRegView default
 
   ; ---- documents ----
   FileOpen $0 "${TESTDIR}\plain.xml" w
