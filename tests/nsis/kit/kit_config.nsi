@@ -38,8 +38,8 @@ Section
   !insertmacro Check "convert" "$0"
 
   ; An earlier installation's main identifier, in a key this test makes
-  ; and removes again. The browser's setup is a 32-bit program: its machine
-  ; key lives in the 32-bit view, which a 64-bit installer names itself.
+  ; and removes again, in the 32-bit view where the browser's setup writes
+  ; it (a 64-bit installer would otherwise write the 64-bit view).
   SetRegView 32
   StrCpy $3 "new"
   ClearErrors
@@ -53,7 +53,7 @@ Section
   DeleteRegValue HKLM "${FLARN_KEY}" "MainTn"
   StrCmp $3 "had" +2
     DeleteRegKey /ifempty HKLM "${FLARN_KEY}"
-  SetRegView lastused
+  SetRegView default
 
   ; ---- documents ----
   FileOpen $0 "${TESTDIR}\plain.xml" w

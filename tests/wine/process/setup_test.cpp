@@ -4,6 +4,9 @@
 // and picture and licence text put into real static controls.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <functional>
@@ -55,8 +58,9 @@ TEST(SetupWindowStatTest, AnswersFromThisProcessWindowsOnly) {
     EXPECT_EQ(host.Run("GetSetupWindowStat", {}), Words{c.want});
     DestroyWindow(w);
   }
-  // A visible window of another process does not count.
-  Standin other(L"--browserwindow");
+  // A visible window of another process does not count. (Not a browser
+  // window: the browser tests, which may run meanwhile, would find it.)
+  Standin other(L"--title=Pvx other process");
   ASSERT_TRUE(other.ready());
   EXPECT_EQ(host.Run("GetSetupWindowStat", {std::wstring(3000, L'x')}), Words{L"w-1"});
 }
@@ -325,80 +329,120 @@ class NetworkFolderOverride {
 };
 
 WNDPROC g_dialog_proc = nullptr;
-// Filled on the dialog's thread, read on the test's.
+// Set and filled on the dialog's thread, read on the test's.
 std::mutex g_enable_ok_lock;
+bool g_selecting = false;
 std::vector<LPARAM> g_enable_ok;
 
+// Records the OK-button requests the dialog makes while it answers a change
+// of its tree's selection, and only those.
 LRESULT CALLBACK WatchEnableOk(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  const auto* notice = reinterpret_cast<const NMHDR*>(lp);
+  if (m == WM_NOTIFY && (notice->code == TVN_SELCHANGEDW || notice->code == TVN_SELCHANGEDA)) {
+    {
+      std::lock_guard<std::mutex> hold(g_enable_ok_lock);
+      g_selecting = true;
+    }
+    LRESULT r = CallWindowProcW(g_dialog_proc, w, m, wp, lp);
+    std::lock_guard<std::mutex> hold(g_enable_ok_lock);
+    g_selecting = false;
+    return r;
+  }
   if (m == BFFM_ENABLEOK) {
     std::lock_guard<std::mutex> hold(g_enable_ok_lock);
-    g_enable_ok.push_back(lp);
+    if (g_selecting) g_enable_ok.push_back(lp);
   }
   return CallWindowProcW(g_dialog_proc, w, m, wp, lp);
 }
 
+// The item reached from `item` in the dialog's tree through the children
+// named `names`, each folder opened first as a user would; null if none.
+HTREEITEM TreeItem(HWND tree, HTREEITEM item, const Words& names) {
+  for (const std::wstring& name : names) {
+    if (item == nullptr) break;
+    TreeView_Expand(tree, item, TVE_EXPAND);
+    HTREEITEM child = TreeView_GetChild(tree, item);
+    for (item = nullptr; child != nullptr && item == nullptr;
+         child = TreeView_GetNextSibling(tree, child)) {
+      wchar_t text[MAX_PATH] = {};
+      TVITEMW data = {};
+      data.mask = TVIF_TEXT;
+      data.hItem = child;
+      data.pszText = text;
+      data.cchTextMax = MAX_PATH;
+      if (TreeView_GetItem(tree, &data) && name == text) item = child;
+    }
+  }
+  return item;
+}
+
 TEST_F(FolderDialogTest, NetworkShortcutsCannotBeChosen) {
-  // On the system drive, where the dialog's tree reaches.
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring net =
-      std::wstring(temp) + L"pvx_net_shortcuts_" + std::to_wstring(GetCurrentProcessId());
+  // The test's folders are chosen in the dialog's tree, as a user does. A
+  // path handed to the dialog is looked up by comparing item ids, which
+  // carry each folder's write and access times, with those the tree read
+  // when it listed the parent; a folder read for the first time since a
+  // change (one just made, or the temporary folder that other tests keep
+  // changing) gets a new access time in between, and the path is then not
+  // found.
+  const std::wstring top_name = L"pvx_folder_dialog_" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring top = L"C:\\" + top_name, net = top + L"\\net";
+  CreateDirectoryW(top.c_str(), nullptr);
   NetworkFolderOverride override_(net);
-  wchar_t network[MAX_PATH] = {}, windows[MAX_PATH] = {};
+  wchar_t network[MAX_PATH] = {};
   ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, network, CSIDL_NETHOOD, FALSE));
   ASSERT_EQ(std::wstring(network), net);
-  const std::wstring inside = net + L"\\share";
-  CreateDirectoryW(inside.c_str(), nullptr);
-  GetWindowsDirectoryW(windows, MAX_PATH);
+  CreateDirectoryW((net + L"\\share").c_str(), nullptr);
+  CreateDirectoryW((top + L"\\other").c_str(), nullptr);
+  struct Case {
+    Words names;  // below the top folder
+    LPARAM want;
+    std::vector<LPARAM> answers;
+  };
+  Case cases[] = {
+      {{L"net", L"share"}, 0},  // inside the network shortcuts
+      {{L"other"}, 1},
+      {{L"net"}, 0},  // the folder itself
+  };
   PluginHost host;
-  std::vector<LPARAM> network_answers, windows_answers;
+  bool started_on_drive = false;
+  // The dialog starts with the drive's item selected; the test's folders
+  // are reached from there.
   Words result = RunDialog(host, {L"C:\\"}, [&](HWND d) {
-    // Watch the OK-button requests the dialog receives; the callback's
-    // comes first (the system may add its own check after it).
+    // The callback's request comes first (the system may add its own check
+    // after it).
     g_dialog_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(d, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchEnableOk)));
-    auto select = [d](const std::wstring& path) {
-      // The dialog answers a new selection on its own thread, and on a busy
-      // machine it may still be busy with its start-up selection and drop
-      // ours: ask again until an answer comes. Then give the system's own
-      // check, which may follow the callback's, a moment to arrive too.
-      auto answers = [] {
-        std::lock_guard<std::mutex> hold(g_enable_ok_lock);
-        return g_enable_ok;
-      };
-      for (int attempt = 0; attempt < 5 && (attempt == 0 || answers().empty()); ++attempt) {
-        {
-          std::lock_guard<std::mutex> hold(g_enable_ok_lock);
-          g_enable_ok.clear();
-        }
-        SendMessageW(d, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
-        for (int i = 0; i < 150 && answers().empty(); ++i) Sleep(20);
-      }
-      Sleep(100);
-      return answers();
-    };
-    // A late answer to the start-up selection would pass for the answer
-    // to ours: let it arrive first.
-    for (int i = 0; i < 150; ++i) {
+    HWND tree = FindWindowExW(d, nullptr, WC_TREEVIEWW, nullptr);
+    HTREEITEM drive = TreeView_GetSelection(tree);
+    started_on_drive = TreeItem(tree, drive, {top_name}) != nullptr;
+    for (Case& c : cases) {
+      Words names = c.names;
+      names.insert(names.begin(), top_name);
+      HTREEITEM item = TreeItem(tree, drive, names);
+      if (item == nullptr) continue;
       {
         std::lock_guard<std::mutex> hold(g_enable_ok_lock);
-        if (!g_enable_ok.empty()) break;
+        g_enable_ok.clear();
       }
-      Sleep(20);
+      // The dialog and its callback answer before the selection returns.
+      TreeView_SelectItem(tree, item);
+      std::lock_guard<std::mutex> hold(g_enable_ok_lock);
+      c.answers = g_enable_ok;
     }
-    Sleep(200);
-    network_answers = select(inside);
-    windows_answers = select(windows);
     SetWindowLongPtrW(d, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_dialog_proc));
     Press(d, IDCANCEL);
   });
-  RemoveDirectoryW(inside.c_str());
-  RemoveDirectoryW(net.c_str());
+  for (const wchar_t* folder : {L"\\net\\share", L"\\other", L"\\net", L""})
+    RemoveDirectoryW((top + folder).c_str());
   EXPECT_EQ(result, Words{L"error"});
-  ASSERT_FALSE(network_answers.empty());
-  EXPECT_EQ(network_answers[0], 0) << "OK disabled inside the network shortcuts";
-  ASSERT_FALSE(windows_answers.empty());
-  EXPECT_EQ(windows_answers[0], 1);
+  ASSERT_TRUE(started_on_drive) << "the dialog did not start on C:\\";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.back());
+    if (c.answers.empty())
+      ADD_FAILURE() << "no answer to the selection";
+    else
+      EXPECT_EQ(c.answers[0], c.want);
+  }
 }
 
 // A static control on a window of the test's own.
