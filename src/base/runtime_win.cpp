@@ -10,10 +10,9 @@
 // here too, over the system's slim locks, condition variables, critical
 // sections and TLS slots: the library's guards and the POSIX thread
 // layer's versions bring that layer's thread, condition and read-write
-// lock code along (some 30 KB). A program
-// that needs more of that layer (starting threads through it, as
-// std::thread does) fails to link with a "multiple definition" of these;
-// such a program cannot take pvx_runtime.
+// lock code along (some 30 KB). A program that needs more of that layer
+// (starting threads through it, as std::thread does) fails to link with a
+// "multiple definition" of these; such a program cannot take pvx_runtime.
 //
 // The shipped binaries are built without exceptions (cmake/pluvex.cmake),
 // so every raiser, and the allocation function where the heap is out of
@@ -224,6 +223,13 @@ extern "C" int pthread_setspecific(pthread_key_t key, const void* value) {
 // recursive mutex must be; a thread that locks a plain mutex it holds is
 // undefined behaviour in C++ anyway, so the mutex type is not kept.
 namespace {
+// A mutex holds its section's address, or until its first use one of the
+// static initialiser values (-1 to -3; an address of a process that uses
+// the upper half of the address space is negative too).
+bool Pending(intptr_t value) {
+  return uintptr_t(value) >= uintptr_t(intptr_t(GENERIC_RECURSIVE_INITIALIZER));
+}
+
 CRITICAL_SECTION* NewSection() {
   auto* made = static_cast<CRITICAL_SECTION*>(std::malloc(sizeof(CRITICAL_SECTION)));
   if (made == nullptr) std::abort();
@@ -233,7 +239,7 @@ CRITICAL_SECTION* NewSection() {
 
 CRITICAL_SECTION* Section(pthread_mutex_t* mutex) {
   intptr_t value = __atomic_load_n(mutex, __ATOMIC_ACQUIRE);
-  if (value > 0) return reinterpret_cast<CRITICAL_SECTION*>(value);
+  if (!Pending(value)) return reinterpret_cast<CRITICAL_SECTION*>(value);
   CRITICAL_SECTION* made = NewSection();
   if (__atomic_compare_exchange_n(mutex, &value, reinterpret_cast<intptr_t>(made), false,
                                   __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
@@ -252,7 +258,7 @@ extern "C" int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexatt
 }
 
 extern "C" int pthread_mutex_destroy(pthread_mutex_t* mutex) {
-  if (*mutex > 0) {
+  if (!Pending(*mutex)) {
     auto* section = reinterpret_cast<CRITICAL_SECTION*>(*mutex);
     DeleteCriticalSection(section);
     std::free(section);
