@@ -6,8 +6,6 @@
 #define RAPIDXML_NO_EXCEPTIONS
 #include <rapidxml.hpp>
 
-#include <vector>
-
 #include "base/number.h"
 #include "base/text.h"
 
@@ -100,11 +98,10 @@ thread_local void** t_parse_resume = nullptr;
 // the buffer and the document belong to the caller, which destroys them as
 // usual and reads nothing of a document whose parse failed. Nothing here
 // runs between the resume point and the parse that could hold a resource.
-bool Parse(std::string_view utf8, std::vector<char>* buffer, rapidxml::xml_document<>* doc) {
+bool Parse(std::string_view utf8, std::string* buffer, rapidxml::xml_document<>* doc) {
   if (!NestingWithin(utf8, kMaxNesting)) return false;
-  buffer->assign(utf8.begin(), utf8.end());
-  buffer->push_back('\0');
-  void* resume[5];  // __builtin_setjmp's buffer
+  buffer->assign(utf8);  // the parser writes into it; its zero ends the text
+  void* resume[5];       // __builtin_setjmp's buffer
   void** volatile outer = t_parse_resume;
   if (__builtin_setjmp(resume) != 0) {
     t_parse_resume = outer;
@@ -233,7 +230,7 @@ void CBrowserConfig::GetItems(ItemMap* items) const {
 }
 
 bool ApplyDocument(std::string_view utf8, CXmlConfigBase* config) {
-  std::vector<char> buffer;
+  std::string buffer;
   rapidxml::xml_document<> doc;
   if (!Parse(utf8, &buffer, &doc)) return false;
   rapidxml::xml_node<>* root = doc.first_node();
@@ -281,7 +278,7 @@ std::string PrintDocument(const CXmlConfigBase& config) {
 }
 
 std::optional<std::u16string> FindXmlItem(std::string_view utf8, std::u16string_view path) {
-  std::vector<char> buffer;
+  std::string buffer;
   rapidxml::xml_document<> doc;
   if (!Parse(utf8, &buffer, &doc)) return std::nullopt;
   rapidxml::xml_node<>* node = &doc;
