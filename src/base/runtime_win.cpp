@@ -5,14 +5,14 @@
 // which together pull some 150 KB of string, stdio and demangler code into
 // every binary that links the library statically.
 //
-// The guards of function-local statics, the run-once calls and the thread
-// keys (on which the runtime's thread-local variables rest) are here too,
-// over the system's slim locks, condition variables and TLS slots: the
-// library's guards and the POSIX thread layer's versions bring that layer's
-// thread, condition and read-write lock code along (some 30 KB). A program
-// that needs more of that layer (starting threads through it, as
-// std::thread does) fails to link with a "multiple definition" of these;
-// such a program cannot take pvx_runtime.
+// The guards of function-local statics, the run-once calls, the mutexes and
+// the thread keys (on which the runtime's thread-local variables rest) are
+// here too, over the system's slim locks, condition variables, critical
+// sections and TLS slots: the library's guards and the POSIX thread
+// layer's versions bring that layer's thread, condition and read-write
+// lock code along (some 30 KB). A program that needs more of that layer
+// (starting threads through it, as std::thread does) fails to link with a
+// "multiple definition" of these; such a program cannot take pvx_runtime.
 //
 // The shipped binaries are built without exceptions (cmake/pluvex.cmake),
 // so every raiser, and the allocation function where the heap is out of
@@ -213,6 +213,72 @@ extern "C" void* pthread_getspecific(pthread_key_t key) {
 extern "C" int pthread_setspecific(pthread_key_t key, const void* value) {
   if (!Valid(key)) return EINVAL;
   return TlsSetValue(g_keys[key].tls, const_cast<void*>(value)) ? 0 : ENOMEM;
+}
+
+// Mutexes (std::mutex, std::recursive_mutex, the runtime's own for
+// thread-local variables), each a critical section: the POSIX layer's
+// versions bring its timed waits and events along (some 3 KB with their
+// unwind tables). A mutex set up by a static initialiser value gets its
+// section at its first use. A critical section is re-entrant, as a
+// recursive mutex must be; a thread that locks a plain mutex it holds is
+// undefined behaviour in C++ anyway, so the mutex type is not kept.
+namespace {
+// A mutex holds its section's address, or until its first use one of the
+// static initialiser values (-1 to -3; an address of a process that uses
+// the upper half of the address space is negative too).
+bool Pending(intptr_t value) {
+  return uintptr_t(value) >= uintptr_t(intptr_t(GENERIC_RECURSIVE_INITIALIZER));
+}
+
+CRITICAL_SECTION* NewSection() {
+  auto* made = static_cast<CRITICAL_SECTION*>(std::malloc(sizeof(CRITICAL_SECTION)));
+  if (made == nullptr) std::abort();
+  InitializeCriticalSection(made);
+  return made;
+}
+
+CRITICAL_SECTION* Section(pthread_mutex_t* mutex) {
+  intptr_t value = __atomic_load_n(mutex, __ATOMIC_ACQUIRE);
+  if (!Pending(value)) return reinterpret_cast<CRITICAL_SECTION*>(value);
+  CRITICAL_SECTION* made = NewSection();
+  if (__atomic_compare_exchange_n(mutex, &value, reinterpret_cast<intptr_t>(made), false,
+                                  __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    return made;
+  }
+  // Another thread made it first; `value` is now its section.
+  DeleteCriticalSection(made);
+  std::free(made);
+  return reinterpret_cast<CRITICAL_SECTION*>(value);
+}
+}  // namespace
+
+extern "C" int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t*) {
+  *mutex = reinterpret_cast<intptr_t>(NewSection());
+  return 0;
+}
+
+extern "C" int pthread_mutex_destroy(pthread_mutex_t* mutex) {
+  if (!Pending(*mutex)) {
+    auto* section = reinterpret_cast<CRITICAL_SECTION*>(*mutex);
+    DeleteCriticalSection(section);
+    std::free(section);
+  }
+  *mutex = PTHREAD_MUTEX_INITIALIZER;
+  return 0;
+}
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+  EnterCriticalSection(Section(mutex));
+  return 0;
+}
+
+extern "C" int pthread_mutex_trylock(pthread_mutex_t* mutex) {
+  return TryEnterCriticalSection(Section(mutex)) ? 0 : EBUSY;
+}
+
+extern "C" int pthread_mutex_unlock(pthread_mutex_t* mutex) {
+  LeaveCriticalSection(Section(mutex));
+  return 0;
 }
 
 namespace __gnu_cxx {

@@ -5,10 +5,6 @@
 // instead of throwing: this library is built without exceptions.
 #define RAPIDXML_NO_EXCEPTIONS
 #include <rapidxml.hpp>
-#include <rapidxml_print.hpp>
-
-#include <iterator>
-#include <vector>
 
 #include "base/number.h"
 #include "base/text.h"
@@ -57,6 +53,38 @@ bool SplitCheck(std::u16string_view value, CheckSpec* check) {
 
 const char* Flag(bool on) { return on ? "true" : "false"; }
 
+// One insertion for every item: emplace called with each name's literal
+// made a copy of the map's insertion per length of name.
+void Put(ItemMap* items, const char* name, std::string value) {
+  items->emplace(name, std::move(value));
+}
+
+// Element text with the five characters markup gives meaning to written as
+// references.
+void AppendEscaped(std::string* out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        *out += "&lt;";
+        break;
+      case '>':
+        *out += "&gt;";
+        break;
+      case '\'':
+        *out += "&apos;";
+        break;
+      case '"':
+        *out += "&quot;";
+        break;
+      case '&':
+        *out += "&amp;";
+        break;
+      default:
+        out->push_back(c);
+    }
+  }
+}
+
 // The resume point of the parse running on this thread, or null.
 thread_local void** t_parse_resume = nullptr;
 
@@ -70,11 +98,10 @@ thread_local void** t_parse_resume = nullptr;
 // the buffer and the document belong to the caller, which destroys them as
 // usual and reads nothing of a document whose parse failed. Nothing here
 // runs between the resume point and the parse that could hold a resource.
-bool Parse(std::string_view utf8, std::vector<char>* buffer, rapidxml::xml_document<>* doc) {
+bool Parse(std::string_view utf8, std::string* buffer, rapidxml::xml_document<>* doc) {
   if (!NestingWithin(utf8, kMaxNesting)) return false;
-  buffer->assign(utf8.begin(), utf8.end());
-  buffer->push_back('\0');
-  void* resume[5];  // __builtin_setjmp's buffer
+  buffer->assign(utf8);  // the parser writes into it; its zero ends the text
+  void* resume[5];       // __builtin_setjmp's buffer
   void** volatile outer = t_parse_resume;
   if (__builtin_setjmp(resume) != 0) {
     t_parse_resume = outer;
@@ -167,16 +194,16 @@ bool CTnConfig::SetItem(std::u16string_view name, std::u16string_view value) {
 }
 
 void CTnConfig::GetItems(ItemMap* items) const {
-  items->emplace("Tn", Utf16ToUtf8(Tn));
-  items->emplace("MainTn", Utf16ToUtf8(MainTn));
-  items->emplace("TNVersion", Utf16ToUtf8(TNVersion));
-  items->emplace("HomePage", Utf16ToUtf8(HomePage));
-  items->emplace("Wexo77Type", Utf16ToUtf8(Wexo77Type));
-  items->emplace("SearchType", Utf16ToUtf8(SearchType));
-  items->emplace("ZorviType", Utf16ToUtf8(ZorviType));
-  items->emplace("Wexo77EntryEnabled", Flag(Wexo77EntryEnabled));
-  items->emplace("ZorviEntryEnabled", Flag(ZorviEntryEnabled));
-  items->emplace("SearchEntryEnabled", Flag(SearchEntryEnabled));
+  Put(items, "Tn", Utf16ToUtf8(Tn));
+  Put(items, "MainTn", Utf16ToUtf8(MainTn));
+  Put(items, "TNVersion", Utf16ToUtf8(TNVersion));
+  Put(items, "HomePage", Utf16ToUtf8(HomePage));
+  Put(items, "Wexo77Type", Utf16ToUtf8(Wexo77Type));
+  Put(items, "SearchType", Utf16ToUtf8(SearchType));
+  Put(items, "ZorviType", Utf16ToUtf8(ZorviType));
+  Put(items, "Wexo77EntryEnabled", Flag(Wexo77EntryEnabled));
+  Put(items, "ZorviEntryEnabled", Flag(ZorviEntryEnabled));
+  Put(items, "SearchEntryEnabled", Flag(SearchEntryEnabled));
 }
 
 bool CBrowserConfig::SetItem(std::u16string_view name, std::u16string_view value) {
@@ -198,12 +225,12 @@ bool CBrowserConfig::SetItem(std::u16string_view name, std::u16string_view value
 }
 
 void CBrowserConfig::GetItems(ItemMap* items) const {
-  items->emplace("KeepDefaultBrowser", Flag(KeepDefaultBrowser));
-  items->emplace("BrowserType", std::to_string(BrowserType));
+  Put(items, "KeepDefaultBrowser", Flag(KeepDefaultBrowser));
+  Put(items, "BrowserType", std::to_string(BrowserType));
 }
 
 bool ApplyDocument(std::string_view utf8, CXmlConfigBase* config) {
-  std::vector<char> buffer;
+  std::string buffer;
   rapidxml::xml_document<> doc;
   if (!Parse(utf8, &buffer, &doc)) return false;
   rapidxml::xml_node<>* root = doc.first_node();
@@ -216,27 +243,42 @@ bool ApplyDocument(std::string_view utf8, CXmlConfigBase* config) {
   return true;
 }
 
+// The layout is the one rapidxml's printer gives this tree (a processing
+// instruction, then the root holding one text element per item, each node
+// on its own line, children indented by a tab), written directly: the
+// printer's template code for every kind of node came to some 3 KB.
 std::string PrintDocument(const CXmlConfigBase& config) {
   ItemMap items;
   config.GetItems(&items);
-  std::string root_name = config.RootName();
-  rapidxml::xml_document<> doc;
-  doc.append_node(doc.allocate_node(rapidxml::node_pi, "xml version='1.0' encoding='GB2312'", ""));
-  rapidxml::xml_node<>* root = doc.allocate_node(rapidxml::node_element, root_name.c_str());
-  doc.append_node(root);
-  for (const auto& [name, value] : items) {
-    root->append_node(doc.allocate_node(rapidxml::node_element, name.c_str(), value.c_str(),
-                                        name.size(), value.size()));
+  std::string root = config.RootName();
+  std::string out = "<?xml version='1.0' encoding='GB2312' ?>\n<";
+  out += root;
+  if (items.empty()) {
+    out += "/>\n";
+    return out;
   }
-  // Node by node, so that the text ends with the root's own line feed.
-  std::string out;
-  for (rapidxml::xml_node<>* node = doc.first_node(); node; node = node->next_sibling())
-    rapidxml::print(std::back_inserter(out), *node);
+  out += ">\n";
+  for (const auto& [name, value] : items) {
+    out += "\t<";
+    out += name;
+    if (value.empty()) {
+      out += "/>\n";
+      continue;
+    }
+    out += '>';
+    AppendEscaped(&out, value);
+    out += "</";
+    out += name;
+    out += ">\n";
+  }
+  out += "</";
+  out += root;
+  out += ">\n";
   return out;
 }
 
 std::optional<std::u16string> FindXmlItem(std::string_view utf8, std::u16string_view path) {
-  std::vector<char> buffer;
+  std::string buffer;
   rapidxml::xml_document<> doc;
   if (!Parse(utf8, &buffer, &doc)) return std::nullopt;
   rapidxml::xml_node<>* node = &doc;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "base/number.h"
 #include "base/text.h"
@@ -36,12 +37,19 @@ std::u16string TextOf(const std::vector<uint8_t>& data) {
   return text;
 }
 
+// Sorts by byte order, as a heap sort: the same order and bound as
+// std::sort, which is a hybrid of three sorts and much more code.
+void SortValues(std::vector<std::string>* values) {
+  std::make_heap(values->begin(), values->end());
+  std::sort_heap(values->begin(), values->end());
+}
+
 }  // namespace
 
 std::string SaltedHash(const std::string& raw) { return Md5Hex(raw + "FIN.RST"); }
 
 void SortUnique(std::vector<std::string>* values) {
-  std::sort(values->begin(), values->end());
+  SortValues(values);
   values->erase(std::unique(values->begin(), values->end()), values->end());
 }
 
@@ -51,7 +59,7 @@ void HardwareManagerBase::Resolve(ProbeResult* out, ConfigStore& store,
   Collect();
   std::vector<std::string> current = values_;
   std::vector<std::string> stored = store.ReadList(list_section);
-  std::sort(stored.begin(), stored.end());
+  SortValues(&stored);
   bool changed = false;
   std::vector<std::string> to_write;
 
@@ -64,12 +72,12 @@ void HardwareManagerBase::Resolve(ProbeResult* out, ConfigStore& store,
     if (out->value.empty()) {
       out->value = stored.front();
       changed = true;
-      to_write = stored;
+      to_write = std::move(stored);
     }
     out->status = ProbeResult::kRecognized;
   } else if (stored.empty()) {
     out->value = current.front();
-    to_write = current;
+    to_write = std::move(current);
     changed = true;
     out->status = ProbeResult::kFresh;
   } else {
@@ -89,7 +97,7 @@ void HardwareManagerBase::Resolve(ProbeResult* out, ConfigStore& store,
       out->status = ProbeResult::kFresh;
     }
     if (uni != stored) changed = true;
-    to_write = uni;
+    to_write = std::move(uni);
   }
   if (changed) {
     store.WriteList(list_section, to_write);
@@ -283,14 +291,14 @@ int MacImpl::Collect() {
           address_of(instance, &b_list);
       }
     }
-    std::sort(a_list.begin(), a_list.end());
-    std::sort(b_list.begin(), b_list.end());
+    SortValues(&a_list);
+    SortValues(&b_list);
     std::vector<std::string> addresses;
     std::set_union(a_list.begin(), a_list.end(), b_list.begin(), b_list.end(),
                    std::back_inserter(addresses));
     SortUnique(&addresses);
     for (const std::string& address : addresses) values_.push_back(SaltedHash(address));
-    std::sort(values_.begin(), values_.end());
+    SortValues(&values_);
   });
   return ok ? 0 : kMacFault;
 }

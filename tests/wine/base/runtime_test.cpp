@@ -1,16 +1,17 @@
 // The runtime pieces the shipped binaries link instead of the library's:
 // statics initialised once under a race and again after a throw, run-once
-// calls, thread keys and their destructors at thread end, exceptions on
-// many threads, and that the error raisers and a failed allocation end the
-// process (run as a child of this program). A plain program, not a
-// GoogleTest one: GoogleTest needs the library's own versions of these
-// pieces, which cannot be linked beside them.
+// calls, mutexes, thread keys and their destructors at thread end,
+// exceptions on many threads, and that the error raisers and a failed
+// allocation end the process (run as a child of this program). A plain
+// program, not a GoogleTest one: GoogleTest needs the library's own
+// versions of these pieces, which cannot be linked beside them.
 #include <windows.h>
 
 #include <pthread.h>
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -235,6 +236,50 @@ void RuntimeRaisers_EndTheProcess() {
   delete[] static_cast<char*>(q);
 }
 
+// Runs `body` on one system thread and waits for it.
+template <typename Body>
+void OnOtherThread(Body body) {
+  OnThreads(1, body);
+}
+
+void RuntimeMutexes_ExcludeOtherThreadsAndReenter() {
+  std::recursive_mutex recursive;
+  recursive.lock();
+  EXPECT_TRUE(recursive.try_lock());
+  bool other_got_it = true;
+  OnOtherThread([&] { other_got_it = recursive.try_lock(); });
+  EXPECT_FALSE(other_got_it);
+  recursive.unlock();
+  OnOtherThread([&] { other_got_it = recursive.try_lock(); });
+  EXPECT_FALSE(other_got_it);  // still held once
+  recursive.unlock();
+  OnOtherThread([&] {
+    other_got_it = recursive.try_lock();
+    if (other_got_it) recursive.unlock();
+  });
+  EXPECT_TRUE(other_got_it);
+
+  std::mutex plain;
+  int counter = 0;
+  OnThreads(8, [&] {
+    for (int i = 0; i < 2000; ++i) {
+      std::lock_guard<std::mutex> hold(plain);
+      int seen = counter;
+      if (i % 100 == 0) Sleep(0);
+      counter = seen + 1;
+    }
+  });
+  EXPECT_EQ(counter, 16000);
+
+  pthread_mutex_t made;
+  EXPECT_EQ(pthread_mutex_init(&made, nullptr), 0);
+  EXPECT_EQ(pthread_mutex_lock(&made), 0);
+  OnOtherThread([&] { other_got_it = pthread_mutex_trylock(&made) == 0; });
+  EXPECT_FALSE(other_got_it);
+  EXPECT_EQ(pthread_mutex_unlock(&made), 0);
+  EXPECT_EQ(pthread_mutex_destroy(&made), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,6 +305,8 @@ int main(int argc, char** argv) {
       {"RuntimeKeys.ReadingKeepsTheLastError", RuntimeKeys_ReadingKeepsTheLastError},
       {"RuntimeExceptions.ThrownAndCaughtOnManyThreads",
        RuntimeExceptions_ThrownAndCaughtOnManyThreads},
+      {"RuntimeMutexes.ExcludeOtherThreadsAndReenter",
+       RuntimeMutexes_ExcludeOtherThreadsAndReenter},
       {"RuntimeRaisers.EndTheProcess", RuntimeRaisers_EndTheProcess},
   };
   for (const auto& t : tests) {
