@@ -8,7 +8,8 @@
 # New inputs and crash files go to build/fuzz/work/<target>/ and
 # build/fuzz/artifacts/; the checked-in corpora in tests/fuzz/corpus/ are
 # only read (tools/fuzz.sh --merge TARGET folds new finds back into them).
-# FUZZ_JOBS sets how many targets run at once (4).
+# FUZZ_JOBS sets how many targets run at once (4); FUZZ_RUNS, when set,
+# ends each run after that many executions instead of after SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,16 +37,22 @@ run_one() {
   local corpus=tests/fuzz/corpus/$t work=build/fuzz/work/$t
   mkdir -p "$work" "$corpus"
   local common=(-artifact_prefix=build/fuzz/artifacts/"$t"- -print_final_stats=1)
+  # A private copy, so that a rebuild during a long run leaves it alone.
+  local exe=build/fuzz/run/fuzz_$t
+  mkdir -p build/fuzz/run
+  cp "build/fuzz/tests/fuzz/fuzz_$t" "$exe.$$" && mv "$exe.$$" "$exe"
+  local limit=(-max_total_time="$seconds")
+  if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); fi
   case $mode in
     smoke)
       # Every corpus file, then a short stretch of fresh inputs.
-      build/fuzz/tests/fuzz/fuzz_"$t" "${common[@]}" -runs=20000 "$work" "$corpus" \
+      "$exe" "${common[@]}" -runs=20000 "$work" "$corpus" \
         >build/fuzz/logs/"$t".smoke.log 2>&1 ;;
     fuzz)
-      build/fuzz/tests/fuzz/fuzz_"$t" "${common[@]}" -max_total_time="$seconds" "$work" "$corpus" \
+      "$exe" "${common[@]}" "${limit[@]}" "$work" "$corpus" \
         >build/fuzz/logs/"$t".log 2>&1 ;;
     merge)
-      build/fuzz/tests/fuzz/fuzz_"$t" -merge=1 "$corpus" "$work" >build/fuzz/logs/"$t".merge.log 2>&1 ;;
+      "$exe" -merge=1 "$corpus" "$work" >build/fuzz/logs/"$t".merge.log 2>&1 ;;
   esac
   local rc=$?
   if [ $rc -ne 0 ]; then
