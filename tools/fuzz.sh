@@ -23,14 +23,17 @@ esac
 jobs=${FUZZ_JOBS:-4}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j 6 >/dev/null
+mkdir -p build/fuzz/artifacts build/fuzz/logs
+if ! cmake --build --preset fuzz -j 6 >build/fuzz/logs/build.log 2>&1; then
+  tail -40 build/fuzz/logs/build.log
+  exit 1
+fi
 
 bin=build/fuzz/tests/fuzz
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$bin"/fuzz_*; do targets+=("${f##*/fuzz_}"); done
 fi
-mkdir -p build/fuzz/artifacts build/fuzz/logs
 
 run_one() {
   local t=$1 mode=$2 seconds=$3

@@ -13,6 +13,8 @@ done
 
 ctest --preset native -j "$jobs"
 ctest --preset native-san -j "$jobs"
+# Every fuzz target over its corpus and a short stretch of new inputs.
+bash tools/fuzz.sh --smoke
 
 export WINEPREFIX=$PWD/build/windows/wineprefix
 trap 'tools/wine-prefix stop' EXIT
