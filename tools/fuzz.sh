@@ -8,6 +8,7 @@
 # New inputs and crash files go to build/fuzz/work/<target>/ and
 # build/fuzz/artifacts/; the checked-in corpora in tests/fuzz/corpus/ are
 # only read (tools/fuzz.sh --merge TARGET folds new finds back into them).
+# tests/fuzz/<target>.options holds the target's own libFuzzer flags.
 # FUZZ_JOBS sets how many targets run at once (4); FUZZ_RUNS, when set,
 # ends each run after that many executions instead of after SECONDS.
 set -euo pipefail
@@ -40,6 +41,8 @@ run_one() {
   local corpus=tests/fuzz/corpus/$t work=build/fuzz/work/$t
   mkdir -p "$work" "$corpus"
   local common=(-artifact_prefix=build/fuzz/artifacts/"$t"- -print_final_stats=1)
+  # Per-target flags (the input size that reaches every path).
+  if [ -f tests/fuzz/"$t".options ]; then read -r -a extra <tests/fuzz/"$t".options; common+=("${extra[@]}"); fi
   # A private copy, so that a rebuild during a long run leaves it alone.
   local exe=build/fuzz/run/fuzz_$t
   mkdir -p build/fuzz/run

@@ -82,7 +82,8 @@ std::vector<char32_t> ReferenceUnits(const std::u16string& u) {
   std::vector<char32_t> cps;
   for (size_t i = 0; i < u.size(); ++i) {
     char16_t c = u[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 &&
+        u[i + 1] <= 0xDFFF) {
       cps.push_back(0x10000 + ((char32_t(c) - 0xD800) << 10) + (u[i + 1] - 0xDC00));
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -17,10 +17,14 @@ namespace {
 std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '<') out += "&lt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '>') out += "&gt;";
-    else out.push_back(c);
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out.push_back(c);
   }
   return out;
 }
@@ -31,7 +35,8 @@ std::string Name(FuzzedDataProvider& in) {
   static const char kRest[] = "abcXYZ_09.";
   std::string s(1, kFirst[in.ConsumeIntegralInRange<size_t>(0, sizeof kFirst - 2)]);
   size_t n = in.ConsumeIntegralInRange<size_t>(0, 3);
-  for (size_t i = 0; i < n; ++i) s.push_back(kRest[in.ConsumeIntegralInRange<size_t>(0, sizeof kRest - 2)]);
+  for (size_t i = 0; i < n; ++i)
+    s.push_back(kRest[in.ConsumeIntegralInRange<size_t>(0, sizeof kRest - 2)]);
   return s;
 }
 

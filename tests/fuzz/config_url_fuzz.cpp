@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The round trip, for texts UTF-8 carries unchanged and without a zero.
   std::u16string back;
-  if (!text.empty() && text.find(u'\0') == std::u16string::npos &&
-      pvx::Utf8ToUtf16(utf8, &back) && back == text) {
+  if (!text.empty() && text.find(u'\0') == std::u16string::npos && pvx::Utf8ToUtf16(utf8, &back) &&
+      back == text) {
     if (pvx::config::PercentDecode(encoded, Latin1) != text) abort();
   }
   return 0;

@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         model.pop_back();
         if (capacity > 0) {
           want = want.substr(0, want.find(u'\0'));
-          want = want.substr(0, std::min({want.size(), size_t(capacity) - 1, size_t(string_size) - 1}));
+          want = want.substr(
+              0, std::min({want.size(), size_t(capacity) - 1, size_t(string_size) - 1}));
           if (std::u16string(dest.data()) != want) abort();
         } else if (dest[0] != u'#') {
           abort();

@@ -30,7 +30,8 @@ class InputDevice final : public Device {
               uint32_t* returned) override {
     // The system writes into the caller's buffer and never reports more
     // than it holds; the content and the count are anything else.
-    std::vector<uint8_t> bytes = in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange<uint32_t>(0, out_size));
+    std::vector<uint8_t> bytes =
+        in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange<uint32_t>(0, out_size));
     if (out && !bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     *returned = in_.ConsumeIntegralInRange<uint32_t>(0, out_size);
     return in_.ConsumeIntegralInRange<int>(0, 3) ? 1 : 0;
@@ -131,7 +132,8 @@ void PureDecoders(FuzzedDataProvider& in) {
   std::string filtered = text;
   bool kept = FilterSerial(&filtered);
   if (kept != !filtered.empty()) abort();
-  if (text.compare(0, filtered.size(), filtered) != 0 || (text.size() - filtered.size()) % 2) abort();
+  if (text.compare(0, filtered.size(), filtered) != 0 || (text.size() - filtered.size()) % 2)
+    abort();
   for (size_t i = filtered.size(); i < text.size(); i += 2) {
     if (text.compare(i, 2, "20") != 0) abort();
   }
@@ -146,7 +148,8 @@ void PureDecoders(FuzzedDataProvider& in) {
   int last = in.ConsumeIntegralInRange<int>(first - 1, 255);
   std::string raw;
   for (int w = first; w <= last; ++w) raw += {char(identify[2 * w + 1]), char(identify[2 * w])};
-  std::string kept_zeros = ReadIdentifyString(block.get(), first, last, IdentifyText::kKeepZerosTrimSpaces);
+  std::string kept_zeros =
+      ReadIdentifyString(block.get(), first, last, IdentifyText::kKeepZerosTrimSpaces);
   std::string k = raw;
   while (!k.empty() && k.back() == ' ') k.pop_back();
   if (kept_zeros != k) abort();

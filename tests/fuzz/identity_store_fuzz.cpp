@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!store.Open(u"C:\\ProgramData\\Zorvi\\Common\\I18N\\conf.db")) abort();
   // Sections the file named but that kept no entry are not part of it.
   StoreSections got = store.sections();
-  for (auto it = got.begin(); it != got.end();) it = it->second.empty() ? got.erase(it) : std::next(it);
+  for (auto it = got.begin(); it != got.end();)
+    it = it->second.empty() ? got.erase(it) : std::next(it);
   if (got != want) abort();
   if (pvx::guid::StoreChecksum(store.sections()) != Md5Masked(store.sections())) abort();
 

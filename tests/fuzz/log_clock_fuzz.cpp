@@ -22,7 +22,9 @@ using pvx::log::ClockSample;
 using pvx::log::LogClockBase;
 
 // A wall clock a system can show (1970 to about 71700).
-int64_t Wall(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange<int64_t>(0, int64_t(1) << 41); }
+int64_t Wall(FuzzedDataProvider& in) {
+  return in.ConsumeIntegralInRange<int64_t>(0, int64_t(1) << 41);
+}
 
 void CheckCalendar(int64_t seconds) {
   pvx::log::CalendarTime t;
@@ -45,7 +47,8 @@ void CheckFormat(FuzzedDataProvider& in, int64_t seconds) {
   static const char16_t kPattern[] = u"YmdHMS-: .x";
   std::u16string pattern;
   size_t len = in.ConsumeIntegralInRange<size_t>(0, 24);
-  for (size_t i = 0; i < len; ++i) pattern.push_back(kPattern[in.ConsumeIntegralInRange<size_t>(0, 10)]);
+  for (size_t i = 0; i < len; ++i)
+    pattern.push_back(kPattern[in.ConsumeIntegralInRange<size_t>(0, 10)]);
   size_t capacity = in.ConsumeIntegralInRange<size_t>(0, 64);
   pvx::log::CalendarTime t;
   if (!pvx::log::ToChinaTime(seconds, &t)) t = pvx::log::CalendarTime{};
@@ -54,13 +57,27 @@ void CheckFormat(FuzzedDataProvider& in, int64_t seconds) {
   for (char16_t c : pattern) {
     int v = -1, w = 2;
     switch (c) {
-      case u'Y': v = t.year % 10000, w = 4; break;
-      case u'm': v = t.month; break;
-      case u'd': v = t.day; break;
-      case u'H': v = t.hour; break;
-      case u'M': v = t.minute; break;
-      case u'S': v = t.second; break;
-      default: want.push_back(c); continue;
+      case u'Y':
+        v = t.year % 10000, w = 4;
+        break;
+      case u'm':
+        v = t.month;
+        break;
+      case u'd':
+        v = t.day;
+        break;
+      case u'H':
+        v = t.hour;
+        break;
+      case u'M':
+        v = t.minute;
+        break;
+      case u'S':
+        v = t.second;
+        break;
+      default:
+        want.push_back(c);
+        continue;
     }
     snprintf(buf, sizeof buf, "%0*d", w, v);
     for (const char* p = buf; *p; ++p) want.push_back(char16_t(*p));
@@ -93,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   now.counter = in.ConsumeIntegral<int64_t>();
   now.frequency = in.ConsumeBool() ? base.counter_frequency : in.ConsumeIntegral<int64_t>();
   now.tick = in.ConsumeIntegral<uint32_t>();
-  if (in.ConsumeBool()) base.base_time = now.wall_seconds + in.ConsumeIntegralInRange<int64_t>(-100, 100);
+  if (in.ConsumeBool())
+    base.base_time = now.wall_seconds + in.ConsumeIntegralInRange<int64_t>(-100, 100);
 
   int64_t seconds = 0;
   uint32_t us = 0;
@@ -128,8 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (seconds != start.wall_seconds + delta / 1000 || us != (delta % 1000) * 1000) abort();
   }
 
-  int64_t when = in.ConsumeBool() ? in.ConsumeIntegral<int64_t>()
-                                  : in.ConsumeIntegralInRange<int64_t>(-11644473600 - 40000, 300000000000);
+  int64_t when = in.ConsumeBool()
+                     ? in.ConsumeIntegral<int64_t>()
+                     : in.ConsumeIntegralInRange<int64_t>(-11644473600 - 40000, 300000000000);
   CheckCalendar(when);
   CheckFormat(in, when);
   return 0;

@@ -23,8 +23,13 @@ void CheckPairs(const pvx::log::CLogOption& set, const OptionPairs& want) {
 void CheckLookups(const pvx::log::CLogOption& set, const OptionPairs& want,
                   const std::u16string& key) {
   std::optional<std::u16string> v = pvx::fuzz::ReferenceLookup(want, key);
-  const char16_t* got = set.GetString(key.c_str(), u"\x1F" u"fallback");
-  if (v ? (got != *v) : (std::u16string(got) != u"\x1F" u"fallback")) abort();
+  const char16_t* got = set.GetString(key.c_str(),
+                                      u"\x1F"
+                                      u"fallback");
+  if (v ? (got != *v)
+        : (std::u16string(got) != u"\x1F"
+                                  u"fallback"))
+    abort();
   if (set.GetInt(key.c_str(), -77) != (v ? pvx::fuzz::ReferenceOptionInt(*v) : -77)) abort();
   bool truth = v && ((!v->empty() && (*v)[0] == u'1') || *v == u"true");
   if (set.GetBool(key.c_str(), false) != truth) abort();

@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t pid = in.ConsumeIntegral<uint32_t>();
   int64_t now = in.ConsumeBool() ? in.ConsumeIntegral<int64_t>() : 1405062245;
   size_t capacity = in.ConsumeIntegralInRange<size_t>(1, 300);
-  static const char16_t* const kPieces[] = {u"${", u"}", u"PID", u"T", u"DATE", u"TIME", u"$",
-                                            u"{", u"C:\\logs\\", u"_", u"${PID}", u"${T}"};
+  static const char16_t* const kPieces[] = {u"${", u"}", u"PID",        u"T", u"DATE",   u"TIME",
+                                            u"$",  u"{", u"C:\\logs\\", u"_", u"${PID}", u"${T}"};
   std::u16string src;
   while (in.remaining_bytes() > 0 && src.size() < 400) {
     uint8_t pick = in.ConsumeIntegral<uint8_t>();

@@ -19,7 +19,8 @@ bool TagItemMatches(const std::u16string& filter_tag, const std::u16string& reco
   size_t from = 0;
   for (;;) {
     size_t semi = record_tag.find(u';', from);
-    std::u16string item = record_tag.substr(from, semi == std::u16string::npos ? semi : semi - from);
+    std::u16string item =
+        record_tag.substr(from, semi == std::u16string::npos ? semi : semi - from);
     if (item == filter_tag) return true;
     if (semi == std::u16string::npos) return false;
     from = semi + 1;

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     while (in.remaining_bytes() > 2) {
       uint32_t at = in.ConsumeIntegralInRange<uint32_t>(20, kRingBytes - 1);
-      std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 300));
+      std::vector<uint8_t> bytes =
+          in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 300));
       size_t n = std::min(bytes.size(), size_t(kRingBytes - at));
       if (n) std::memcpy(ring->data() + at, bytes.data(), n);
       clear.ranges.emplace_back(at, n);
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       abort();
     }
     for (const auto& e : entries) {
-      if (e.text.size() > pvx::log::kRingTextUnits || e.text.find(u'\0') != std::u16string::npos) abort();
+      if (e.text.size() > pvx::log::kRingTextUnits || e.text.find(u'\0') != std::u16string::npos)
+        abort();
       (void)pvx::log::viewer::FormatRingLine(e);
     }
     return 0;
@@ -89,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // earlier (here zero) records between them, sometimes a full ring.
   pvx::log::InitRing(ring->data());
   uint32_t read0 = in.ConsumeIntegralInRange<uint32_t>(0, kRingSlots - 1);
-  uint32_t span = in.ConsumeIntegral<uint8_t>() < 16 ? in.ConsumeIntegralInRange<uint32_t>(980, kRingSlots - 1)
-                                                     : in.ConsumeIntegralInRange<uint32_t>(0, 12);
+  uint32_t span = in.ConsumeIntegral<uint8_t>() < 16
+                      ? in.ConsumeIntegralInRange<uint32_t>(980, kRingSlots - 1)
+                      : in.ConsumeIntegralInRange<uint32_t>(0, 12);
   uint32_t write0 = (read0 + span) % kRingSlots;
   std::memcpy(ring->data() + 12, &read0, 4);
   std::memcpy(ring->data() + 16, &write0, 4);
@@ -112,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pvx::log::RingWrite(ring->data(), r);
     clear.ranges.emplace_back(20 + pvx::log::kRingSlotBytes * ((write0 + k) % kRingSlots),
                               pvx::log::kRingSlotBytes);
-    written.push_back({r.seconds, r.microseconds / 1000, r.thread_id,
-                       text.substr(0, std::min(text.find(u'\0'), size_t(pvx::log::kRingTextUnits)))});
+    written.push_back(
+        {r.seconds, r.microseconds / 1000, r.thread_id,
+         text.substr(0, std::min(text.find(u'\0'), size_t(pvx::log::kRingTextUnits)))});
   }
   if (!pvx::log::viewer::ReadRing(ring->data(), kRingBytes, &entries)) abort();
   size_t kept = std::min(written.size(), size_t(kRingSlots - 1));

@@ -11,10 +11,12 @@
 namespace pvx::fuzz {
 
 inline std::string XmlLikeText(const uint8_t* data, size_t size) {
-  static const char* const kNames[] = {"a", "Tn", "HomePage", "Check1", "BrowserType", "TNConfig",
-                                       "BrowserConfig", "AutoStart", "x:y", "b"};
-  static const char* const kText[] = {"true", "1", "TRUE", "a|b||c|d", "-42", "&amp;", "&lt;&#x4E2D;",
-                                      " ", "\n", "|||", "99999999999", "\xE4\xB8\xAD", "\xFF"};
+  static const char* const kNames[] = {"a",           "Tn",       "HomePage",      "Check1",
+                                       "BrowserType", "TNConfig", "BrowserConfig", "AutoStart",
+                                       "x:y",         "b"};
+  static const char* const kText[] = {
+      "true", "1",  "TRUE", "a|b||c|d",    "-42",          "&amp;", "&lt;&#x4E2D;",
+      " ",    "\n", "|||",  "99999999999", "\xE4\xB8\xAD", "\xFF"};
   std::string out;
   std::vector<std::string> open;
   for (size_t i = 0; i < size; ++i) {
@@ -53,7 +55,8 @@ inline std::string XmlLikeText(const uint8_t* data, size_t size) {
         ++i;
         break;
       case 8:
-        out += (arg & 1) ? "<?xml version='1.0' encoding='GB2312'?>" : "<!DOCTYPE d [<!ENTITY e '<a>'>]>";
+        out += (arg & 1) ? "<?xml version='1.0' encoding='GB2312'?>"
+                         : "<!DOCTYPE d [<!ENTITY e '<a>'>]>";
         ++i;
         break;
       default:  // any byte
