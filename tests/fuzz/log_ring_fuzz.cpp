@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < header.size(); ++i) {
       if (mask & (1u << (i / 4))) (*ring)[i] = header[i];
     }
-    if (in.ConsumeIntegral<uint8_t>() >= 16) {
+    if (in.ConsumeIntegral<uint8_t>() != 0) {
       // Mostly short spans: a long one costs a thousand records per run
       // and reaches nothing new.
       uint32_t read = in.ConsumeIntegralInRange<uint32_t>(0, kRingSlots - 1);
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // earlier (here zero) records between them, sometimes a full ring.
   pvx::log::InitRing(ring->data());
   uint32_t read0 = in.ConsumeIntegralInRange<uint32_t>(0, kRingSlots - 1);
-  uint32_t span = in.ConsumeIntegral<uint8_t>() < 16
+  uint32_t span = in.ConsumeIntegral<uint8_t>() == 0
                       ? in.ConsumeIntegralInRange<uint32_t>(980, kRingSlots - 1)
                       : in.ConsumeIntegralInRange<uint32_t>(0, 12);
   uint32_t write0 = (read0 + span) % kRingSlots;
