@@ -141,13 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A changed value is re-applied; an unchanged one is left alone.
   system.values[u"ld_dev"] = ValueBytes(second, uint8_t(shape >> 3));
   std::u16string next = OverrideText(system.values[u"ld_dev"]);
-  bool was = model.enabled;
   int calls = device->calls;
   if (controller.OnConfigFileChange() != pvx::log::kOk) abort();
   if (next != applied) {
     merged = merge(next);
     Apply(&model, merged);
-    Check(controller, *device, model, merged, was || model.enabled);
+    // A device left enabled is opened or reconfigured with the options; one
+    // switched off is only closed.
+    Check(controller, *device, model, merged, model.enabled);
   } else {
     if (device->calls != calls) abort();
     Check(controller, *device, model, merged, false);

@@ -141,7 +141,9 @@ std::u16string LogLanguageText(const uint8_t* data, size_t size) {
   std::u16string s;
   for (size_t i = 0; i < size; ++i) {
     uint8_t b = data[i];
-    if (b < 224) {
+    if (b >= 0x20 && b < 0x7F) {
+      s.push_back(b);  // printable ASCII as it is, so that seeds read as written
+    } else if (b < 0xE0) {
       s.push_back(kCommon[b % (sizeof kCommon / sizeof(char16_t) - 1)]);
     } else if (i + 1 < size) {
       s.push_back(char16_t(data[i + 1] | ((b & 0x1F) << 8)));  // any unit up to 0x1FFF

@@ -27,7 +27,8 @@ int32_t ReferenceOptionInt(const std::u16string& value);
 std::optional<bool> ReferenceFilter(const std::u16string& expression, int32_t level,
                                     const std::u16string& tag);
 
-// Text from fuzz bytes that leans towards the characters the languages use.
+// Text from fuzz bytes: printable ASCII as it is, other bytes as the
+// characters the languages use, and two-byte units up to 0x1FFF.
 std::u16string LogLanguageText(const uint8_t* data, size_t size);
 
 }  // namespace pvx::fuzz
