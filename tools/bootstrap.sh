@@ -15,6 +15,7 @@ packages=(
   librapidxml-dev libcrypto++-dev libcrypto++-utils libssl-dev
   libspdlog-dev
   clang-format python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -16,6 +16,8 @@ done
 
 ctest --preset native -j "$jobs"
 ctest --preset native-san -j "$jobs"
+# Every fuzz target over its corpus and a short stretch of new inputs.
+bash tools/fuzz.sh --smoke
 
 # Each Windows build has its own prefix: 32-bit for the x86 plug-in,
 # 64-bit for the amd64 one.

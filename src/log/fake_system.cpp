@@ -145,7 +145,7 @@ bool FakeSystem::ReadConfigValue(const char16_t* name, uint8_t* buffer, uint32_t
   auto it = values.find(name);
   if (!key_open || it == values.end()) return false;
   uint32_t n = uint32_t(it->second.size()) < capacity ? uint32_t(it->second.size()) : capacity;
-  std::memcpy(buffer, it->second.data(), n);
+  if (n) std::memcpy(buffer, it->second.data(), n);
   *bytes = n;
   return true;
 }
