@@ -7,7 +7,13 @@
 // descends into. An empty element ("<d/>") is one call without content,
 // so the tree may be one level deeper than the guard's count, never more,
 // and never shallower.
+
+// The parser as it reports faults by throwing, under a name of its own: the
+// library builds it without exceptions, and two builds of the same template
+// under one name would be one function to the linker.
+#define rapidxml reference_rapidxml
 #include <rapidxml.hpp>
+#undef rapidxml
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,10 +25,10 @@
 
 namespace {
 
-int ElementDepth(const rapidxml::xml_node<>* node) {
+int ElementDepth(const reference_rapidxml::xml_node<>* node) {
   int deepest = 0;
-  for (const rapidxml::xml_node<>* c = node->first_node(); c; c = c->next_sibling()) {
-    if (c->type() != rapidxml::node_element) continue;
+  for (const reference_rapidxml::xml_node<>* c = node->first_node(); c; c = c->next_sibling()) {
+    if (c->type() != reference_rapidxml::node_element) continue;
     int d = 1 + ElementDepth(c);
     if (d > deepest) deepest = d;
   }
@@ -69,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The guard against the parse: the same document, parsed without it.
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back('\0');
-  rapidxml::xml_document<> doc;
+  reference_rapidxml::xml_document<> doc;
   try {
     doc.parse<0>(buffer.data());
-  } catch (const rapidxml::parse_error&) {
+  } catch (const reference_rapidxml::parse_error&) {
     return 0;
   }
   int depth = ElementDepth(&doc);
