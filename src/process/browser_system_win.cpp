@@ -31,11 +31,17 @@ class SystemBrowserWindows final : public BrowserSystem {
     ::PostMessageW(AsWindow(window), message, 0, 0);
   }
 
-  EventWait WaitForExitEvent(WindowRef, std::u16string_view name, uint32_t ms) override {
+  EventWait WaitForExitEvent(WindowRef window, std::u16string_view name, uint32_t ms) override {
     ScopedHandle event(Open(name));
     if (!event) return EventWait::kNoEvent;
+    // The browser signals its exit event as it leaves; its files stay in
+    // use until the process has really ended, so that is awaited too.
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(AsWindow(window), &pid);
+    ScopedHandle process(pid != 0 ? ::OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr);
     switch (::WaitForSingleObject(event.get(), ms)) {
       case WAIT_OBJECT_0:
+        if (process) ::WaitForSingleObject(process.get(), kTerminationWaitMs);
         return EventWait::kSignalled;
       case WAIT_TIMEOUT:
         return EventWait::kTimedOut;
