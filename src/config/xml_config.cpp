@@ -14,8 +14,14 @@ namespace {
 
 bool Is(std::u16string_view name, std::u16string_view known) { return EqualsFoldAZ(name, known); }
 
+// A node's text as UTF-16, up to its first zero byte: a reference to code
+// 0 ("&#0;") expands to one, and a text holding it could be written into
+// no document that reads back whole (the enciphered copy ends at a zero
+// unit, the parser at a zero byte).
 std::u16string Lenient(const char* text, size_t size) {
-  return Utf8ToUtf16Lenient(std::string_view(text ? text : "", text ? size : 0));
+  if (!text) return {};
+  std::string_view view(text, size);
+  return Utf8ToUtf16Lenient(view.substr(0, view.find('\0')));
 }
 
 // Splits "a|b|c|d" as a running tokenizer does: each call skips a run of

@@ -59,6 +59,22 @@ TEST(XmlConfigTest, EntitiesAndNonAsciiSurviveAWriteAndARead) {
   ASSERT_TRUE(ApplyDocument(text, &read));
   EXPECT_EQ(read.HomePage, written.HomePage);
   EXPECT_EQ(read.Tn, u"");
+
+  // A reference to code 0 ends the text there, so that what is read can be
+  // written and read back whole.
+  for (const char* zero : {"&#0;", "&#x;", "&#x0;"}) {
+    SCOPED_TRACE(zero);
+    CTnConfig held;
+    ASSERT_TRUE(ApplyDocument(
+        std::string("<TNConfig><HomePage>ab") + zero + "cd</HomePage><Tn>t</Tn></TNConfig>",
+        &held));
+    EXPECT_EQ(held.HomePage, u"ab");
+    EXPECT_EQ(held.Tn, u"t");
+    CTnConfig again;
+    ASSERT_TRUE(ApplyDocument(PrintDocument(held), &again));
+    EXPECT_EQ(PrintDocument(again), PrintDocument(held));
+  }
+  EXPECT_EQ(FindXmlItem("<a><b>x&#0;y</b></a>", u"a\\b"), std::u16string(u"x"));
 }
 
 TEST(XmlConfigTest, BrowserItemsAndFlags) {
