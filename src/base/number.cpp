@@ -8,41 +8,40 @@ namespace {
 bool IsSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 }  // namespace
 
-int32_t ReadDecimalClamped(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  // Accumulate in 64 bits and stop growing once past the 32-bit range.
-  int64_t value = 0;
-  const int64_t limit = int64_t(INT32_MAX) + 1;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    if (value <= limit) value = value * 10 + (text[i] - u'0');
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return int32_t(value);
-}
+namespace {
 
-int64_t ReadDecimalClamped64(std::u16string_view text) {
+// The number's magnitude after optional white space and a sign, held just
+// past the signed 64-bit range once it gets there, so that the product
+// never wraps; both widths clamp from it.
+uint64_t ReadMagnitude(std::u16string_view text, bool* negative) {
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
+  *negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
+    *negative = text[i] == u'-';
     ++i;
   }
-  // Magnitude in unsigned 64 bits, held just past the signed range once it
-  // gets there, so that the product never wraps.
   const uint64_t limit = uint64_t(INT64_MAX) + 1;
   uint64_t value = 0;
   for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
     value = value <= limit / 10 ? value * 10 + uint64_t(text[i] - u'0') : limit + 1;
   }
+  return value;
+}
+
+}  // namespace
+
+int32_t ReadDecimalClamped(std::u16string_view text) {
+  bool negative = false;
+  uint64_t value = ReadMagnitude(text, &negative);
+  if (negative) return value > uint64_t(INT32_MAX) + 1 ? INT32_MIN : int32_t(-int64_t(value));
+  return value > uint64_t(INT32_MAX) ? INT32_MAX : int32_t(value);
+}
+
+int64_t ReadDecimalClamped64(std::u16string_view text) {
+  bool negative = false;
+  uint64_t value = ReadMagnitude(text, &negative);
+  const uint64_t limit = uint64_t(INT64_MAX) + 1;
   if (negative) return value >= limit ? INT64_MIN : -int64_t(value);
   return value > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(value);
 }
