@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/file_replace_win.h"
 #include "base/text.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "config/config_cipher.h"
-#include "config/file_replace_win.h"
 
 namespace pvx::config {
 namespace {

@@ -61,6 +61,22 @@ std::string StoreChecksum(const StoreSections& sections) {
   return Md5Hex(all);
 }
 
+std::string StoreFileText(const StoreSections& sections) {
+  std::string text;
+  for (const auto& [section, entries] : sections) {
+    if (entries.empty()) continue;
+    text += '[' + section + "]\r\n";
+    for (const auto& [key, value] : entries) text += key + '=' + value + "\r\n";
+  }
+  return text;
+}
+
+bool ReplaceStoreFile(IReplaceSteps& steps, const std::u16string& path,
+                      const StoreSections& sections) {
+  std::string text = StoreFileText(sections);
+  return ReplaceFileWhole(steps, path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 bool ConfigStore::Open(const std::u16string& path) {
   path_ = path;
   return Guarded([this] { Load(); });

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_replace.h"
+
 namespace pvx::guid {
 
 // Section name -> key -> value, narrow texts in byte-wise order.
@@ -81,6 +83,18 @@ std::vector<std::u16string> ParentDirectoryLevels(const std::u16string& path);
 // Masked MD5 checksum of the concatenated values (key "config15"
 // excluded); empty when there is nothing to check.
 std::string StoreChecksum(const StoreSections& sections);
+
+// The store file's bytes as the profile functions write them: a "[name]"
+// line per section with entries, then its "key=value" lines, each line
+// ending in CR LF, in map order; narrow text as it is (the code page the
+// profile functions use for a file they create).
+std::string StoreFileText(const StoreSections& sections);
+
+// Writes the sections as the whole new content of the store file through
+// `steps` (ReplaceFileWhole): the file holds its old bytes or all of the
+// new ones whichever step fails.
+bool ReplaceStoreFile(IReplaceSteps& steps, const std::u16string& path,
+                      const StoreSections& sections);
 
 // The texts of a zero-terminated list of `length` units (final zero not
 // counted).

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "base/fake_replace_steps.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -241,6 +242,72 @@ uint32_t ProfileRead(const std::vector<std::u16string>& list, char16_t* buffer, 
   std::copy(all.begin(), all.begin() + (size - 2), buffer);
   buffer[size - 2] = buffer[size - 1] = 0;
   return size - 2;
+}
+
+// The store file as bytes in the replacement steps' in-memory file system,
+// read back line by line as the profile functions read it.
+class SteppedFiles : public StoreFiles {
+ public:
+  explicit SteppedFiles(testing::FakeReplaceSteps& fs) : fs_(fs) {}
+  PathKind Kind(const std::u16string& path) override {
+    return fs_.files.count(path) ? PathKind::kFile : PathKind::kAbsent;
+  }
+  std::unique_ptr<StoreLockHold> Lock(const std::u16string&) override {
+    return std::make_unique<StoreLockHold>();
+  }
+  std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
+      const std::u16string& path) override {
+    std::vector<std::pair<std::string, std::vector<std::string>>> raw;
+    const std::string& text = fs_.files.at(path);
+    for (size_t at = 0, end; at < text.size(); at = end + 2) {
+      end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+        raw.emplace_back(line.substr(1, line.size() - 2), std::vector<std::string>{});
+      else if (!raw.empty())
+        raw.back().second.push_back(line);
+    }
+    return raw;
+  }
+  bool MakeParentDirectories(const std::u16string&) override { return true; }
+  bool Replace(const std::u16string& path, const StoreSections& sections) override {
+    return ReplaceStoreFile(fs_, path, sections);
+  }
+
+ private:
+  testing::FakeReplaceSteps& fs_;
+};
+
+TEST(StoreReplaceTest, ASaveFailingAtAnyStepLeavesTheOldStoreOrTheWholeNewOne) {
+  const std::u16string path = u"C:\\Zorvi\\conf.db";
+  for (testing::ReplaceStep fail : testing::kEveryReplaceStep) {
+    SCOPED_TRACE(int(fail));
+    testing::FakeReplaceSteps fs;
+    SteppedFiles files(fs);
+    ConfigStore first(files);
+    first.Open(path);
+    first.WriteList("config1", {k32b});
+    first.Write("config4", "config11", k32a);
+    ASSERT_TRUE(first.Save());
+    const std::string old_text = fs.files.at(path);
+
+    fs.fail = fail;
+    ConfigStore second(files);
+    ASSERT_TRUE(second.Open(path));
+    ASSERT_EQ(second.Read("config4", "config11"), k32a) << "the saved store reads back whole";
+    second.Write("config4", "config11", k32c);
+    bool saved = second.Save();
+    EXPECT_EQ(saved, fail == testing::ReplaceStep::kNone);
+    EXPECT_EQ(fs.files.size(), 1u) << "no temporary file left beside the store";
+    EXPECT_EQ(fs.files.at(path), saved ? StoreFileText(second.sections()) : old_text);
+
+    fs.fail = testing::ReplaceStep::kNone;
+    ConfigStore reread(files);
+    reread.Open(path);
+    EXPECT_EQ(reread.Read("config4", "config11"), saved ? k32c : k32a) << "and its checksum holds";
+    EXPECT_EQ(reread.ReadList("config1"), std::vector<std::string>{k32b});
+  }
 }
 
 TEST(ReadProfileListTest, GrowsUntilEveryTextFits) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ansi_win.h"
+#include "base/file_replace_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "identity/fault_guard.h"
@@ -291,30 +292,12 @@ bool SystemStoreFiles::Replace(const std::u16string& path, const StoreSections& 
     // An empty store is no file at all, as it has always been.
     return Kind(path) != PathKind::kFile || ::DeleteFileW(W(path));
   }
-  size_t cut = path.find_last_of(u"\\/");
-  std::u16string folder = cut == std::u16string::npos ? u"." : path.substr(0, cut);
-  // A name of its own in the store's folder (so that the move stays on one
-  // volume): whatever an earlier run or another program left there is
-  // passed over, since the name must not exist yet.
-  wchar_t fresh[MAX_PATH + 16] = {};
-  if (!::GetTempFileNameW(W(folder), L"cdb", 0, fresh)) return false;
-  bool ok = true;
-  for (const auto& [section, entries] : sections) {
-    std::u16string s = AnsiToU16(section);
-    for (const auto& [key, value] : entries) {
-      ok = ok && ::WritePrivateProfileStringW(W(s), W(AnsiToU16(key)), W(AnsiToU16(value)), fresh);
-    }
-  }
-  ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, fresh);  // out of the profile cache
-  if (ok) {
-    // On the disk before it takes the store's name: a crash then leaves
-    // the old file or the whole new one.
-    ScopedFile file(::CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ok = file && ::FlushFileBuffers(file.get());
-  }
-  ok = ok && ::MoveFileExW(fresh, W(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) ::DeleteFileW(fresh);
-  return ok;
+  // A name of its own beside the store (so that the move stays on one
+  // volume), flushed before it takes the store's name: a crash then
+  // leaves the old file or the whole new one, and whatever an earlier run
+  // or another program left in the folder is passed over.
+  WinReplaceSteps steps;
+  return ReplaceStoreFile(steps, path, sections);
 }
 
 bool SystemProbes::ProcessorSerial(std::string* out) { return guid::ProcessorSerial(cpu_, out); }

@@ -16,7 +16,7 @@ namespace {
 
 std::string Narrow(const std::u16string& path) { return Utf16ToUtf8(path); }
 
-class PosixReplaceSteps final : public config::IReplaceSteps {
+class PosixReplaceSteps final : public IReplaceSteps {
  public:
   ~PosixReplaceSteps() override {
     if (fd_ >= 0) close(fd_);
@@ -93,7 +93,7 @@ class PosixFiles final : public IToolFiles {
   std::string Join(const std::string& dir, const std::string& name) override {
     return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
   }
-  config::IReplaceSteps& ReplaceSteps() override { return steps_; }
+  IReplaceSteps& ReplaceSteps() override { return steps_; }
 
  private:
   PosixReplaceSteps steps_;

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "base/file_replace_win.h"
 #include "base/text.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
-#include "config/file_replace_win.h"
 #include "pvxconf/pvxconf.h"
 
 namespace pvx::pvxconf {
@@ -44,10 +44,10 @@ class WinFiles final : public IToolFiles {
   std::string Join(const std::string& dir, const std::string& name) override {
     return dir.empty() || dir.back() == '\\' || dir.back() == '/' ? dir + name : dir + "\\" + name;
   }
-  config::IReplaceSteps& ReplaceSteps() override { return steps_; }
+  IReplaceSteps& ReplaceSteps() override { return steps_; }
 
  private:
-  config::WinReplaceSteps steps_;
+  WinReplaceSteps steps_;
 };
 
 }  // namespace

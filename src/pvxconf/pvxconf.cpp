@@ -91,7 +91,7 @@ int WriteOutput(IToolFiles& files, const std::string& path, const std::vector<ui
     return outcome.Fail(kExitFailed, path + ": is a folder, not a file");
   if (kind != IToolFiles::Kind::kMissing && !force)
     return outcome.Fail(kExitFailed, path + ": exists; give --force to replace it");
-  if (!config::ReplaceFileWhole(files.ReplaceSteps(), ToPath16(path), bytes, force))
+  if (!ReplaceFileWhole(files.ReplaceSteps(), ToPath16(path), bytes, force))
     return outcome.Fail(kExitFailed, path + ": cannot be written");
   return kExitOk;
 }

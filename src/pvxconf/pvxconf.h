@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "config/file_replace.h"
+#include "base/file_replace.h"
 
 namespace pvx::pvxconf {
 
@@ -35,7 +35,7 @@ class IToolFiles {
   virtual std::string Join(const std::string& dir, const std::string& name) = 0;
   // The steps that replace a file whole; their paths are the UTF-16 forms
   // of the tool's paths.
-  virtual config::IReplaceSteps& ReplaceSteps() = 0;
+  virtual IReplaceSteps& ReplaceSteps() = 0;
 };
 
 // Runs the command in `args` (without the program name); what it shows

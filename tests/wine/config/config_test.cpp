@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_replace_win.h"
 #include "base/wide_win.h"
-#include "config/file_replace_win.h"
 #include "plugin_host.h"
 
 namespace pvx::test {
@@ -191,7 +191,7 @@ TEST_F(ConfigExportsTest, EncipheredCopyIsReplacedWholeOrNotAtAll) {
 // writes part of its bytes first.
 enum class Fault { kNone, kCreate, kWrite, kFlush, kClose, kMove };
 
-class FaultySteps final : public config::IReplaceSteps {
+class FaultySteps final : public IReplaceSteps {
  public:
   explicit FaultySteps(Fault fault) : fault_(fault) {}
   uint32_t Seed() override { return real_.Seed(); }
@@ -211,7 +211,7 @@ class FaultySteps final : public config::IReplaceSteps {
   void Remove(const std::u16string& path) override { real_.Remove(path); }
 
  private:
-  config::WinReplaceSteps real_;
+  WinReplaceSteps real_;
   Fault fault_;
 };
 
@@ -222,7 +222,7 @@ TEST_F(ConfigExportsTest, ReplacementFailingAtAnyStepKeepsTheOldFileWhole) {
        {Fault::kCreate, Fault::kWrite, Fault::kFlush, Fault::kClose, Fault::kMove, Fault::kNone}) {
     WriteBytes(target, "old whole file");
     FaultySteps steps(fault);
-    bool replaced = config::ReplaceFileWhole(steps, ToU16(target), fresh);
+    bool replaced = ReplaceFileWhole(steps, ToU16(target), fresh);
     EXPECT_EQ(replaced, fault == Fault::kNone) << int(fault);
     Bytes now = ReadBytes(target);
     if (replaced)

@@ -172,6 +172,27 @@ TEST_F(StoreScenarioTest, FirstRunWritesEveryListAndTheDigest) {
   EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"conf.db"}) << "nothing left beside it";
 }
 
+TEST_F(StoreScenarioTest, TheFileHoldsWhatTheProfileFunctionsWouldWrite) {
+  Compute(base_);
+  ConfigStore store(files_);
+  store.Open(Path());
+  ASSERT_FALSE(store.sections().empty());
+  // The same sections written by the system's own profile writer into an
+  // empty file, as the other programs sharing the store write it.
+  std::wstring twin = folder_ + L"\\twin.ini";
+  CloseHandle(CreateFileW(twin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  for (const auto& [section, entries] : store.sections()) {
+    for (const auto& [key, value] : entries) {
+      ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
+                                             Narrow(twin).c_str()));
+    }
+  }
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, Narrow(twin).c_str());
+  std::ifstream in(Narrow(twin), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            Bytes());
+}
+
 TEST_F(StoreScenarioTest, AnUnchangedSecondRunLeavesTheFileAlone) {
   std::string guid = Compute(base_);
   Append("; a line the profile functions would not write back\r\n");

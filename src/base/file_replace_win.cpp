@@ -1,12 +1,12 @@
 // The replacement steps over CreateFileW, WriteFile, FlushFileBuffers,
 // CloseHandle, MoveFileExW and DeleteFileW.
-#include "config/file_replace_win.h"
+#include "base/file_replace_win.h"
 
 #include <windows.h>
 
 #include "base/wide_win.h"
 
-namespace pvx::config {
+namespace pvx {
 
 uint32_t WinReplaceSteps::Seed() {
   LARGE_INTEGER now = {};
@@ -45,4 +45,4 @@ bool WinReplaceSteps::Move(const std::u16string& from, const std::u16string& to,
 
 void WinReplaceSteps::Remove(const std::u16string& path) { DeleteFileW(AsWide(path.c_str())); }
 
-}  // namespace pvx::config
+}  // namespace pvx

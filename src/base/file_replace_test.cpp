@@ -1,7 +1,9 @@
 // The replacement sequence over an in-memory file system that can fail
 // any one step: the target always holds its old bytes or all the new ones,
 // and no temporary file is left behind.
-#include "config/file_replace.h"
+#include "base/file_replace.h"
+
+#include "base/fake_replace_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,59 +12,24 @@
 #include <string>
 #include <vector>
 
-namespace pvx::config {
+namespace pvx {
 namespace {
 
-enum class Step { kNone, kCreate, kWrite, kFlush, kClose, kMove };
-
-class FakeSteps final : public IReplaceSteps {
- public:
-  uint32_t Seed() override { return 0xC0FFEE; }
-  Created CreateNew(const std::u16string& path) override {
-    if (fail == Step::kCreate) return Created::kFailed;
-    if (files.count(path) || folders.count(path)) return Created::kNameTaken;
-    files[path];
-    open = path;
-    return Created::kYes;
-  }
-  bool Write(const uint8_t* bytes, size_t size) override {
-    // A failed write may leave part of the bytes in the file.
-    std::string& content = files.at(open);
-    content.append(reinterpret_cast<const char*>(bytes), fail == Step::kWrite ? size / 2 : size);
-    return fail != Step::kWrite;
-  }
-  bool Flush() override { return fail != Step::kFlush; }
-  bool Close() override {
-    open.clear();
-    return fail != Step::kClose;
-  }
-  bool Move(const std::u16string& from, const std::u16string& to, bool replace) override {
-    if (fail == Step::kMove || folders.count(to) || (!replace && files.count(to))) return false;
-    files[to] = files.at(from);
-    files.erase(from);
-    return true;
-  }
-  void Remove(const std::u16string& path) override { files.erase(path); }
-
-  Step fail = Step::kNone;
-  std::map<std::u16string, std::string> files;
-  std::set<std::u16string> folders;
-  std::u16string open;
-};
+using testing::FakeReplaceSteps;
+using testing::ReplaceStep;
 
 const std::u16string kTarget = u"C:\\dir\\browserconfig";
 const std::vector<uint8_t> kNew = {'n', 'e', 'w', ' ', 'b', 'y', 't', 'e', 's'};
 
 TEST(FileReplaceTest, EveryFailingStepLeavesTheOldFileOrNone) {
-  for (Step fail :
-       {Step::kNone, Step::kCreate, Step::kWrite, Step::kFlush, Step::kClose, Step::kMove}) {
+  for (ReplaceStep fail : testing::kEveryReplaceStep) {
     for (bool had_old : {true, false}) {
-      FakeSteps fs;
+      FakeReplaceSteps fs;
       if (had_old) fs.files[kTarget] = "old";
       fs.fail = fail;
       bool replaced = ReplaceFileWhole(fs, kTarget, kNew);
-      SCOPED_TRACE(testing::Message() << "step " << int(fail) << ", old file " << had_old);
-      EXPECT_EQ(replaced, fail == Step::kNone);
+      SCOPED_TRACE(::testing::Message() << "step " << int(fail) << ", old file " << had_old);
+      EXPECT_EQ(replaced, fail == ReplaceStep::kNone);
       std::map<std::u16string, std::string> want;
       if (replaced)
         want[kTarget] = std::string(kNew.begin(), kNew.end());
@@ -75,7 +42,7 @@ TEST(FileReplaceTest, EveryFailingStepLeavesTheOldFileOrNone) {
 }
 
 TEST(FileReplaceTest, StrayEntriesDoNotBlockTheReplacement) {
-  FakeSteps fs;
+  FakeReplaceSteps fs;
   fs.files[kTarget] = "old";
   // What earlier versions used, and the first temporary names taken by
   // folders and by a file another writer left.
@@ -97,7 +64,7 @@ TEST(FileReplaceTest, StrayEntriesDoNotBlockTheReplacement) {
 }
 
 TEST(FileReplaceTest, WithoutReplaceAnExistingTargetIsKept) {
-  FakeSteps fs;
+  FakeReplaceSteps fs;
   fs.files[kTarget] = "old";
   EXPECT_FALSE(ReplaceFileWhole(fs, kTarget, kNew, /*replace=*/false));
   EXPECT_EQ(fs.files, (std::map<std::u16string, std::string>{{kTarget, "old"}}));
@@ -120,4 +87,4 @@ TEST(FileReplaceTest, TemporaryNamesSitBesideTheTargetAndDiffer) {
 }
 
 }  // namespace
-}  // namespace pvx::config
+}  // namespace pvx

@@ -1,7 +1,7 @@
 // The replacement sequence over the file-system seam.
-#include "config/file_replace.h"
+#include "base/file_replace.h"
 
-namespace pvx::config {
+namespace pvx {
 
 std::u16string TemporaryName(const std::u16string& path, uint32_t seed, int attempt) {
   // Odd steps of a golden-ratio stride keep consecutive attempts far apart.
@@ -30,4 +30,4 @@ bool ReplaceFileWhole(IReplaceSteps& steps, const std::u16string& path,
   return false;
 }
 
-}  // namespace pvx::config
+}  // namespace pvx

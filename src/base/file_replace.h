@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace pvx::config {
+namespace pvx {
 
 // The steps of a replacement, in the order they are taken.
 class IReplaceSteps {
@@ -53,4 +53,4 @@ std::u16string TemporaryName(const std::u16string& path, uint32_t seed, int atte
 bool ReplaceFileWhole(IReplaceSteps& steps, const std::u16string& path,
                       const std::vector<uint8_t>& bytes, bool replace = true);
 
-}  // namespace pvx::config
+}  // namespace pvx

@@ -4,10 +4,10 @@
 // kept.
 #pragma once
 
+#include "base/file_replace.h"
 #include "base/unique_win.h"
-#include "config/file_replace.h"
 
-namespace pvx::config {
+namespace pvx {
 
 class WinReplaceSteps final : public IReplaceSteps {
  public:
@@ -27,4 +27,4 @@ class WinReplaceSteps final : public IReplaceSteps {
   ScopedFile file_;
 };
 
-}  // namespace pvx::config
+}  // namespace pvx
