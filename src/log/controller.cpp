@@ -21,25 +21,6 @@ void CopyCut(char16_t* out, size_t capacity, const char16_t* in) {
   out[n] = 0;
 }
 
-// A record of (level, tag) with its text empty and its other fields still
-// to be set. Each field is set by itself: filling the whole record with
-// zeros first would cost a string store on every statement.
-LogRecord Probe(int32_t level, const char16_t* tag) {
-  LogRecord r;
-  r.sequence = 0;
-  r.seconds = 0;
-  r.microseconds = 0;
-  r.level = level;
-  r.tag = tag ? tag : u"";
-  r.text = u"";
-  r.thread_id = 0;
-  r.process_id = 0;
-  r.depth = 0;
-  r.source = u"";
-  r.text_length = 0;
-  return r;
-}
-
 size_t Units(const char16_t* s) {
   size_t n = 0;
   while (s[n]) ++n;
@@ -57,15 +38,6 @@ CLogController::~CLogController() {
   LogTrace(u"CLogController::~CLogController");
   UnInit();
   destroying_ = true;
-}
-
-Result CLogController::Check(bool want_initialized) const {
-  if (!constructed_) return kNotConstructed;
-  if (destroying_) return kDestroying;
-  if (initialized_ != want_initialized) {
-    return want_initialized ? kNotInitialized : kAlreadyInitialized;
-  }
-  return kOk;
 }
 
 Result CLogController::Init(const char16_t* program_name) {
@@ -122,15 +94,6 @@ Result CLogController::UnInit() {
   return kOk;
 }
 
-uint32_t CLogController::Wanting(const LogRecord& record) const {
-  uint32_t wanted = unfiltered_;
-  for (uint32_t rest = filtered_; rest; rest &= rest - 1) {
-    int i = __builtin_ctz(rest);
-    if (entries_[i]->filter->Match(&record)) wanted |= 1u << i;
-  }
-  return wanted;
-}
-
 void CLogController::UpdateLowestLevel() {
   int64_t lowest = kNoLevel;
   uint32_t unfiltered = 0, filtered = 0;
@@ -145,57 +108,6 @@ void CLogController::UpdateLowestLevel() {
   filtered_ = filtered;
   if (!initialized_) lowest = kNoLevel;
   lowest_level_.store(int32_t(lowest > INT32_MAX ? INT32_MAX : lowest), std::memory_order_relaxed);
-}
-
-bool CLogController::IsLogEnabled(int32_t level, const char16_t* tag) {
-  if (level < lowest_level_.load(std::memory_order_relaxed)) return false;
-  std::lock_guard<ReentrantLock> hold(lock_);
-  if (Check(true)) return false;
-  LogRecord probe = Probe(level, tag);
-  return Wanting(probe) != 0;
-}
-
-void CLogController::Dispatch(LogRecord* record, uint32_t wanted) {
-  system_->ReadClock(clock_, &record->seconds, &record->microseconds);
-  record->sequence = sequence_;
-  record->thread_id = system_->ThreadId();
-  record->process_id = process_id_;
-  record->depth = system_->GetDepth();
-  record->source = source_;
-  for (; wanted; wanted &= wanted - 1) entries_[__builtin_ctz(wanted)]->device->Write(record);
-  ++sequence_;
-}
-
-Result CLogController::Log(int32_t level, const char16_t* tag, const char16_t* text) {
-  std::lock_guard<ReentrantLock> hold(lock_);
-  if (Result r = Check(true)) return r;
-  LogRecord record = Probe(level, tag);
-  if (text) {
-    record.text = text;
-    record.text_length = LogRecord::kUnknownLength;
-  }
-  // Filters read only the level and the tag, so the probe decides as the
-  // record itself would.
-  Dispatch(&record, Wanting(record));
-  return kOk;
-}
-
-Result CLogController::LogIfWanted(int32_t level, const char16_t* tag, TextSource text,
-                                   void* context) {
-  if (level < lowest_level_.load(std::memory_order_relaxed)) return kOk;
-  std::lock_guard<ReentrantLock> hold(lock_);
-  if (Result r = Check(true)) return r;
-  LogRecord record = Probe(level, tag);
-  uint32_t wanted = Wanting(record);
-  if (!wanted) return kOk;
-  size_t length = 0;
-  const char16_t* made = text(context, &length);
-  if (made) {
-    record.text = made;
-    record.text_length = length;
-  }
-  Dispatch(&record, wanted);
-  return kOk;
 }
 
 Result CLogController::AddOutputDevice(const char16_t* name, int32_t type,

@@ -48,6 +48,16 @@ done:
   return n;
 }
 
+// Copies a short text (a tag) unit by unit, at most `room` units; returns
+// the units. For a few units this beats finding the end and then copying.
+size_t CopyShort(char16_t* out, const char16_t* text, size_t room) {
+  size_t n = 0;
+  if (text) {
+    for (; n < room && text[n]; ++n) out[n] = text[n];
+  }
+  return n;
+}
+
 // Two decimal digits of a value below 100.
 void PutTwo(char16_t* out, uint32_t value) {
   out[0] = char16_t(u'0' + value / 10);
@@ -131,9 +141,10 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
   }
   std::memcpy(l, date_, sizeof date_);
   uint32_t us = record.microseconds % 1000000;
+  uint32_t low4 = us % 10000;
   PutTwo(l + 20, us / 10000);
-  PutTwo(l + 22, us / 100 % 100);
-  PutTwo(l + 24, us % 100);
+  PutTwo(l + 22, low4 / 100);
+  PutTwo(l + 24, low4 % 100);
   if (!head_valid_ || record.level != head_level_ || record.process_id != head_pid_ ||
       record.thread_id != head_tid_) {
     uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
@@ -155,10 +166,12 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
     head_tid_ = record.thread_id;
     head_valid_ = true;
   }
-  std::memcpy(l + 26, head_, head_length_ * sizeof(char16_t));
+  // The whole kept run whatever its length: a copy of fixed size, and the
+  // line has room for it.
+  std::memcpy(l + 26, head_, sizeof head_);
   size_t n = 26 + head_length_;
   // The tag leaves room for "} " and the line feed.
-  n += CopyRun(l + n, record.tag, kTextEnd - 2 - n);
+  n += CopyShort(l + n, record.tag, kTextEnd - 2 - n);
   l[n++] = u'}';
   l[n++] = u' ';
   size_t room = kTextEnd - n;
