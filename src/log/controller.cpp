@@ -110,6 +110,28 @@ void CLogController::UpdateLowestLevel() {
   lowest_level_.store(int32_t(lowest > INT32_MAX ? INT32_MAX : lowest), std::memory_order_relaxed);
 }
 
+bool CLogController::IsLogEnabled(int32_t level, const char16_t* tag) {
+  if (level < lowest_level_.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<ReentrantLock> hold(lock_);
+  if (Check(true)) return false;
+  LogRecord probe = Record(level, tag);
+  return Wanting(probe) != 0;
+}
+
+Result CLogController::Log(int32_t level, const char16_t* tag, const char16_t* text) {
+  std::lock_guard<ReentrantLock> hold(lock_);
+  if (Result r = Check(true)) return r;
+  LogRecord record = Record(level, tag);
+  if (text) {
+    record.text = text;
+    record.text_length = LogRecord::kUnknownLength;
+  }
+  // Filters read only the level and the tag, so the probe decides as the
+  // record itself would.
+  Dispatch(&record, Wanting(record));
+  return kOk;
+}
+
 Result CLogController::AddOutputDevice(const char16_t* name, int32_t type,
                                        const char16_t* options) {
   std::lock_guard<ReentrantLock> hold(lock_);

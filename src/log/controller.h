@@ -119,6 +119,25 @@ class CLogController : public ILogController {
     CLogFilter* filter = nullptr;
   };
 
+  // A record of (level, tag) with its text empty and its other fields still
+  // to be set. Each field is set by itself: filling the whole record with
+  // zeros first would cost a string store on every statement.
+  static LogRecord Record(int32_t level, const char16_t* tag) {
+    LogRecord r;
+    r.sequence = 0;
+    r.seconds = 0;
+    r.microseconds = 0;
+    r.level = level;
+    r.tag = tag ? tag : u"";
+    r.text = u"";
+    r.thread_id = 0;
+    r.process_id = 0;
+    r.depth = 0;
+    r.source = u"";
+    r.text_length = 0;
+    return r;
+  }
+
   Result Check(bool want_initialized) const;
   int Find(const char16_t* name) const;
   void ReadOverride(const Entry& entry, char16_t* out);

@@ -5,28 +5,6 @@
 #include "log/controller.h"
 
 namespace pvx::log {
-namespace {
-
-// A record of (level, tag) with its text empty and its other fields still
-// to be set. Each field is set by itself: filling the whole record with
-// zeros first would cost a string store on every statement.
-LogRecord Probe(int32_t level, const char16_t* tag) {
-  LogRecord r;
-  r.sequence = 0;
-  r.seconds = 0;
-  r.microseconds = 0;
-  r.level = level;
-  r.tag = tag ? tag : u"";
-  r.text = u"";
-  r.thread_id = 0;
-  r.process_id = 0;
-  r.depth = 0;
-  r.source = u"";
-  r.text_length = 0;
-  return r;
-}
-
-}  // namespace
 
 Result CLogController::Check(bool want_initialized) const {
   if (!constructed_) return kNotConstructed;
@@ -46,14 +24,6 @@ uint32_t CLogController::Wanting(const LogRecord& record) const {
   return wanted;
 }
 
-bool CLogController::IsLogEnabled(int32_t level, const char16_t* tag) {
-  if (level < lowest_level_.load(std::memory_order_relaxed)) return false;
-  std::lock_guard<ReentrantLock> hold(lock_);
-  if (Check(true)) return false;
-  LogRecord probe = Probe(level, tag);
-  return Wanting(probe) != 0;
-}
-
 void CLogController::Dispatch(LogRecord* record, uint32_t wanted) {
   system_->ReadClock(clock_, &record->seconds, &record->microseconds);
   record->sequence = sequence_;
@@ -65,26 +35,12 @@ void CLogController::Dispatch(LogRecord* record, uint32_t wanted) {
   ++sequence_;
 }
 
-Result CLogController::Log(int32_t level, const char16_t* tag, const char16_t* text) {
-  std::lock_guard<ReentrantLock> hold(lock_);
-  if (Result r = Check(true)) return r;
-  LogRecord record = Probe(level, tag);
-  if (text) {
-    record.text = text;
-    record.text_length = LogRecord::kUnknownLength;
-  }
-  // Filters read only the level and the tag, so the probe decides as the
-  // record itself would.
-  Dispatch(&record, Wanting(record));
-  return kOk;
-}
-
 Result CLogController::LogIfWanted(int32_t level, const char16_t* tag, TextSource text,
                                    void* context) {
   if (level < lowest_level_.load(std::memory_order_relaxed)) return kOk;
   std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
-  LogRecord record = Probe(level, tag);
+  LogRecord record = Record(level, tag);
   uint32_t wanted = Wanting(record);
   if (!wanted) return kOk;
   size_t length = 0;
