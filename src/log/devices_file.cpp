@@ -175,14 +175,18 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
   l[n++] = u'}';
   l[n++] = u' ';
   size_t room = kTextEnd - n;
+  size_t t;
   if (record.text_length != LogRecord::kUnknownLength) {
-    size_t t = record.text_length < room ? record.text_length : room;
+    t = record.text_length < room ? record.text_length : room;
     std::memcpy(l + n, record.text, t * sizeof(char16_t));
-    n += t;
   } else {
-    n += CopyRun(l + n, record.text, room);
+    t = CopyRun(l + n, record.text, room);
   }
-  if (l[n - 1] != u'\n') l[n++] = u'\n';
+  n += t;
+  // The last unit is read from the text, not back from the line: the copy
+  // has only just stored it there, in wide stores a narrow load waits for.
+  char16_t last = t ? record.text[t - 1] : u' ';
+  if (last != u'\n') l[n++] = u'\n';
   return n;
 }
 
