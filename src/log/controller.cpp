@@ -222,6 +222,9 @@ void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text) 
   if (const char16_t* enable = merged.GetString(u"enable", nullptr)) {
     entry->enabled = OptionValueIsTrue(enable);
   }
+  // A statement from the device's own Open or Close (re-entering the lock)
+  // already sees it enabled or not.
+  if (entry->enabled != was) UpdateLowestLevel();
   if (!was && entry->enabled) {
     entry->device->Open(&merged);
   } else if (was && !entry->enabled) {
