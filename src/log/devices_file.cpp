@@ -64,6 +64,26 @@ void PutTwo(char16_t* out, uint32_t value) {
   out[1] = char16_t(u'0' + value % 10);
 }
 
+// Six decimal digits of a value below 1000000, as three pairs worked on
+// side by side in the lanes of one integer: each lane's tens are
+// lane * 103 >> 10 (exact below 100; what another lane shifts in is masked
+// off), its ones the rest. The units go out in two stores.
+void PutSix(char16_t* out, uint32_t value) {
+  uint32_t high = value / 10000, low = value % 10000;
+  uint32_t mid = low / 100, last = low % 100;
+  // Pairs in 32-bit lanes: tens in each lane's low half, ones in its high.
+  uint64_t pairs = high | uint64_t(mid) << 32;
+  uint64_t tens = (pairs * 103 >> 10) & 0x0000000F0000000Full;
+  uint64_t ones = pairs - tens * 10;
+  uint64_t first = (tens | ones << 16) + 0x0030003000300030ull;
+  uint32_t last_tens = last * 103 >> 10;
+  uint32_t second = (last_tens | (last - last_tens * 10) << 16) + 0x00300030u;
+  // The lowest bytes are the first unit.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "units as the file holds them");
+  std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + 4, &second, sizeof second);
+}
+
 bool SameText(const char16_t* a, size_t n, const char16_t* b) {
   for (size_t i = 0; i < n; ++i) {
     if (b[i] != a[i] || b[i] == 0) return false;
@@ -140,11 +160,9 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
     ++date_formats_;
   }
   std::memcpy(l, date_, sizeof date_);
-  uint32_t us = record.microseconds % 1000000;
-  uint32_t low4 = us % 10000;
-  PutTwo(l + 20, us / 10000);
-  PutTwo(l + 22, low4 / 100);
-  PutTwo(l + 24, low4 % 100);
+  uint32_t us = record.microseconds;
+  if (us > 999999) us %= 1000000;  // the clock never gives one
+  PutSix(l + 20, us);
   if (!head_valid_ || record.level != head_level_ || record.process_id != head_pid_ ||
       record.thread_id != head_tid_) {
     uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
