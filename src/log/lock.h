@@ -13,8 +13,10 @@ namespace pvx::log {
 // A value that differs between live threads and is never 0.
 uintptr_t CurrentThreadKey();
 // Sleeps while `*word` holds `value` (it may return early); `LockWake`
-// wakes every thread sleeping on the word.
-void LockWait(std::atomic<uint32_t>* word, uint32_t value);
+// wakes every thread sleeping on the word. False, at once, when no wait
+// can end: the process is ending and its other threads are gone, a
+// holder among them.
+bool LockWait(std::atomic<uint32_t>* word, uint32_t value);
 void LockWake(std::atomic<uint32_t>* word);
 
 class ReentrantLock {
@@ -67,7 +69,8 @@ class ReentrantLock {
   static constexpr uint32_t kFree = 0, kHeld = 1, kWaited = 2;
 
   // Marks the lock as waited for and sleeps until it is free; the mark
-  // stays on when this thread takes it, since others may still wait.
+  // stays on when this thread takes it, since others may still wait. At
+  // the end of the process it takes the lock from a holder that is gone.
   void Contend();
 
   std::atomic<uint32_t> state_{kFree};

@@ -20,11 +20,12 @@ uintptr_t CurrentThreadKey() {
   return reinterpret_cast<uintptr_t>(&key);
 }
 
-void LockWait(std::atomic<uint32_t>* word, uint32_t value) {
+bool LockWait(std::atomic<uint32_t>* word, uint32_t value) {
   std::unique_lock<std::mutex> hold(g_sleepers_lock);
   // Checked under the mutex, which LockWake takes after the word changed:
   // a change before the sleep is seen, one after it wakes it.
   while (word->load(std::memory_order_relaxed) == value) g_sleepers.wait(hold);
+  return true;
 }
 
 void LockWake(std::atomic<uint32_t>*) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "log/lock.h"
+#include "log/system_win.h"
 
 namespace pvx::log {
 namespace {
@@ -15,7 +16,8 @@ CONDITION_VARIABLE g_sleepers = CONDITION_VARIABLE_INIT;
 
 uintptr_t CurrentThreadKey() { return GetCurrentThreadId(); }
 
-void LockWait(std::atomic<uint32_t>* word, uint32_t value) {
+bool LockWait(std::atomic<uint32_t>* word, uint32_t value) {
+  if (ProcessEnding()) return false;
   AcquireSRWLockExclusive(&g_sleepers_lock);
   // Checked under the slim lock, which LockWake takes after the word
   // changed: a change before the sleep is seen, one after it wakes it.
@@ -23,6 +25,7 @@ void LockWait(std::atomic<uint32_t>* word, uint32_t value) {
     SleepConditionVariableSRW(&g_sleepers, &g_sleepers_lock, INFINITE, 0);
   }
   ReleaseSRWLockExclusive(&g_sleepers_lock);
+  return true;
 }
 
 void LockWake(std::atomic<uint32_t>*) {

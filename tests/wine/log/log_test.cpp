@@ -522,6 +522,25 @@ TEST(LogFile, ThreadsLoggingAtOnceKeepEveryLineWhole) {
   }
 }
 
+// A process that exits while another of its threads holds the controller
+// of a DLL: that thread is ended first, and the DLL's controller, detached
+// last, still flushes its buffered line and lets the exit finish.
+TEST(LogFile, ExitWhileAnotherThreadHoldsTheControllerFlushesAndEnds) {
+  std::wstring path = TempPath(L"pvx_exit_held.log");
+  DeleteFileW(path.c_str());
+  ChildProcess holder(TestDataPath(L"pvx_log_exit_holder.exe"), L"\"" + path + L"\"");
+  ASSERT_TRUE(holder.started());
+  ASSERT_TRUE(holder.WaitForExit(10000)) << "the exit hangs on the held lock";
+  DWORD code = 0;
+  GetExitCodeProcess(holder.handle(), &code);
+  EXPECT_EQ(code, 7u);
+  // The holder's own line reached the file device before the stuck one.
+  std::vector<std::u16string> lines = LogLines(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(u"{exit;} buffered before the exit\n"), std::u16string::npos);
+  EXPECT_NE(lines[1].find(u"{stuck;} never returns\n"), std::u16string::npos);
+}
+
 std::vector<std::u16string> g_traces;
 std::mutex g_traces_lock;
 const TraceBackend kCapture = {
