@@ -40,18 +40,9 @@ CLogController::~CLogController() {
   destroying_ = true;
 }
 
-Result CLogController::Check(bool want_initialized) const {
-  if (!constructed_) return kNotConstructed;
-  if (destroying_) return kDestroying;
-  if (initialized_ != want_initialized) {
-    return want_initialized ? kNotInitialized : kAlreadyInitialized;
-  }
-  return kOk;
-}
-
 Result CLogController::Init(const char16_t* program_name) {
   LogTrace(u"CLogController::Init");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(false)) return r;
   process_id_ = system_->ProcessId();
   system_->AttachController(this);
@@ -83,7 +74,7 @@ void CLogController::CloseEntry(Entry* entry) {
 
 Result CLogController::UnInit() {
   LogTrace(u"CLogController::UnInit");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
   initialized_ = false;
   // The flush timer sees the stop even while it waits for this lock; the
@@ -103,85 +94,47 @@ Result CLogController::UnInit() {
   return kOk;
 }
 
-uint32_t CLogController::Wanting(int32_t level, const char16_t* tag) const {
-  LogRecord probe{};
-  probe.level = level;
-  probe.tag = tag;
-  uint32_t wanted = 0;
-  for (size_t i = 0; i < count_; ++i) {
-    const Entry* e = entries_[i];
-    if (e->enabled && (!e->filter || e->filter->Match(&probe))) wanted |= 1u << i;
-  }
-  return wanted;
-}
-
 void CLogController::UpdateLowestLevel() {
   int64_t lowest = kNoLevel;
-  if (initialized_) {
-    for (size_t i = 0; i < count_; ++i) {
-      const Entry* e = entries_[i];
-      if (!e->enabled) continue;
-      int64_t l = e->filter ? e->filter->lowest_level() : kAnyLevel;
-      if (l < lowest) lowest = l;
-    }
+  uint32_t unfiltered = 0, filtered = 0;
+  for (size_t i = 0; i < count_; ++i) {
+    const Entry* e = entries_[i];
+    if (!e->enabled) continue;
+    (e->filter ? filtered : unfiltered) |= 1u << i;
+    int64_t l = e->filter ? e->filter->lowest_level() : kAnyLevel;
+    if (l < lowest) lowest = l;
   }
+  unfiltered_ = unfiltered;
+  filtered_ = filtered;
+  if (!initialized_) lowest = kNoLevel;
   lowest_level_.store(int32_t(lowest > INT32_MAX ? INT32_MAX : lowest), std::memory_order_relaxed);
 }
 
 bool CLogController::IsLogEnabled(int32_t level, const char16_t* tag) {
   if (level < lowest_level_.load(std::memory_order_relaxed)) return false;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Check(true)) return false;
-  return Wanting(level, tag) != 0;
-}
-
-void CLogController::Dispatch(LogRecord* record, uint32_t wanted) {
-  system_->ReadClock(clock_, &record->seconds, &record->microseconds);
-  record->sequence = sequence_;
-  record->thread_id = system_->ThreadId();
-  record->process_id = process_id_;
-  record->depth = system_->GetDepth();
-  record->source = source_;
-  for (size_t i = 0; i < count_; ++i) {
-    if (wanted & (1u << i)) entries_[i]->device->Write(record);
-  }
-  ++sequence_;
+  LogRecord probe = Record(level, tag);
+  return Wanting(probe) != 0;
 }
 
 Result CLogController::Log(int32_t level, const char16_t* tag, const char16_t* text) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
-  LogRecord record{};
-  record.level = level;
-  record.tag = tag ? tag : u"";
-  record.text = text ? text : u"";
+  LogRecord record = Record(level, tag);
+  if (text) {
+    record.text = text;
+    record.text_length = LogRecord::kUnknownLength;
+  }
   // Filters read only the level and the tag, so the probe decides as the
   // record itself would.
-  Dispatch(&record, Wanting(level, record.tag));
-  return kOk;
-}
-
-Result CLogController::LogIfWanted(int32_t level, const char16_t* tag, TextSource text,
-                                   void* context) {
-  if (level < lowest_level_.load(std::memory_order_relaxed)) return kOk;
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (Result r = Check(true)) return r;
-  uint32_t wanted = Wanting(level, tag);
-  if (!wanted) return kOk;
-  LogRecord record{};
-  record.level = level;
-  record.tag = tag ? tag : u"";
-  size_t length = 0;
-  const char16_t* made = text(context, &length);
-  record.text = made ? made : u"";
-  record.text_length = made ? length : 0;
-  Dispatch(&record, wanted);
+  Dispatch(&record, Wanting(record));
   return kOk;
 }
 
 Result CLogController::AddOutputDevice(const char16_t* name, int32_t type,
                                        const char16_t* options) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
   ILogOutputDevice* device = nullptr;
   switch (type) {
@@ -223,7 +176,7 @@ int CLogController::Find(const char16_t* name) const {
 Result CLogController::AddCustomOutputDevice(const char16_t* name, ILogOutputDevice* device,
                                              const char16_t* options) {
   LogTrace(u"CLogController::AddCustomOutputDevice");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
   if (!name) name = u"";
   if (Find(name) >= 0) return kDuplicateName;
@@ -269,6 +222,9 @@ void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text) 
   if (const char16_t* enable = merged.GetString(u"enable", nullptr)) {
     entry->enabled = OptionValueIsTrue(enable);
   }
+  // A statement from the device's own Open or Close (re-entering the lock)
+  // already sees it enabled or not.
+  if (entry->enabled != was) UpdateLowestLevel();
   if (!was && entry->enabled) {
     entry->device->Open(&merged);
   } else if (was && !entry->enabled) {
@@ -284,7 +240,7 @@ void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text) 
 }
 
 Result CLogController::RemoveOutputDevice(const char16_t* name) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
   char16_t cut[kNameCapacity];
   CopyCut(cut, kNameCapacity, name);
@@ -306,7 +262,7 @@ Result CLogController::RemoveOutputDevice(const char16_t* name) {
 }
 
 Result CLogController::ConfigOutputDevice(const char16_t* name, const char16_t* override_options) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
   int i = Find(name ? name : u"");
   if (i < 0) return kNoSuchDevice;
@@ -327,7 +283,7 @@ Result CLogController::DecreaseDepth() {
 }
 
 Result CLogController::SetSourceName(const char16_t* name) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
   CopyCut(source_, kNameCapacity, name);
   return kOk;
@@ -335,7 +291,7 @@ Result CLogController::SetSourceName(const char16_t* name) {
 
 Result CLogController::MonitorConfigChange() {
   LogTrace(u"CLogController::MonitorConfigChange");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
   if (key_path_[0] == 0 || !system_->HasConfigKey()) return kNoConfigKey;
   uint8_t value[4] = {};
@@ -361,7 +317,7 @@ Result CLogController::ReapplyChanged() {
 
 Result CLogController::OnConfigFileChange() {
   LogTrace(u"CLogController::OnConfigFileChange");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   return ReapplyChanged();
 }
 
@@ -370,7 +326,7 @@ Result CLogController::OnConfigFileChange(IStopSignal* stop) {
   while (!lock_.try_lock()) {
     if (stop->WaitStopped(5)) return kDestroying;
   }
-  std::lock_guard<std::recursive_mutex> hold(lock_, std::adopt_lock);
+  std::lock_guard<ReentrantLock> hold(lock_, std::adopt_lock);
   if (stop->WaitStopped(0)) return kDestroying;
   return ReapplyChanged();
 }
@@ -379,7 +335,7 @@ Result CLogController::FlushFromTimer(IStopSignal* stop) {
   while (!lock_.try_lock()) {
     if (stop->WaitStopped(5)) return kDestroying;
   }
-  std::lock_guard<std::recursive_mutex> hold(lock_, std::adopt_lock);
+  std::lock_guard<ReentrantLock> hold(lock_, std::adopt_lock);
   if (stop->WaitStopped(0)) return kDestroying;
   if (Result r = Check(true)) return r;
   for (size_t i = 0; i < count_; ++i) {
@@ -389,17 +345,17 @@ Result CLogController::FlushFromTimer(IStopSignal* stop) {
 }
 
 size_t CLogController::device_count() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   return count_;
 }
 
 uint64_t CLogController::next_sequence() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   return sequence_;
 }
 
 bool CLogController::device_enabled(const char16_t* name) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<ReentrantLock> hold(lock_);
   int i = Find(name);
   return i >= 0 && entries_[i]->enabled;
 }

@@ -1,8 +1,8 @@
 // The log controller: up to 32 named output devices, each with the
 // program's options, an override from the registry, an enabled flag and a
 // filter; every statement becomes one LogRecord offered to each enabled
-// device whose filter accepts it. One lock (re-entrant) guards every
-// operation, device calls included. OS-free over ILogSystem; the process-
+// device whose filter accepts it. One lock (re-entrant, lock.h) guards
+// every operation, device calls included. OS-free over ILogSystem; the process-
 // wide instance and LogFormat live in controller_instance_win.h.
 //
 // Error convention: every operation returns a result code (record.h);
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "log/lock.h"
 #include "log/options_filters.h"
 #include "log/record.h"
 #include "log/system.h"
@@ -118,29 +119,54 @@ class CLogController : public ILogController {
     CLogFilter* filter = nullptr;
   };
 
+  // A record of (level, tag) with its text empty and its other fields still
+  // to be set. Each field is set by itself: filling the whole record with
+  // zeros first would cost a string store on every statement.
+  static LogRecord Record(int32_t level, const char16_t* tag) {
+    LogRecord r;
+    r.sequence = 0;
+    r.seconds = 0;
+    r.microseconds = 0;
+    r.level = level;
+    r.tag = tag ? tag : u"";
+    r.text = u"";
+    r.thread_id = 0;
+    r.process_id = 0;
+    r.depth = 0;
+    r.source = u"";
+    r.text_length = 0;
+    return r;
+  }
+
   Result Check(bool want_initialized) const;
   int Find(const char16_t* name) const;
   void ReadOverride(const Entry& entry, char16_t* out);
   void ApplyOverride(Entry* entry, const char16_t* override_text);
   void CloseEntry(Entry* entry);
   Result ReapplyChanged();
-  // After any change of the entries, their enabled flags or filters.
+  // After any change of the entries, their enabled flags or filters: the
+  // lowest level and the masks of the enabled entries.
   void UpdateLowestLevel();
   // Offers the record to the entries whose bit is set in `wanted`.
   void Dispatch(LogRecord* record, uint32_t wanted);
-  // Bits of the enabled entries whose filter accepts (level, tag).
-  uint32_t Wanting(int32_t level, const char16_t* tag) const;
+  // Bits of the enabled entries whose filter accepts the record (filters
+  // read only its level and tag, so a record without its text will do).
+  uint32_t Wanting(const LogRecord& record) const;
 
   bool constructed_ = false;
   bool destroying_ = false;
   bool initialized_ = false;
   ILogSystem* system_;
-  std::recursive_mutex lock_;
+  ReentrantLock lock_;
   // The lowest level any enabled device could accept (INT32_MAX when none
   // may), read without the lock: a statement below it is turned away with
   // one relaxed read. Written under the lock; a reader that races a change
   // acts as if it came just before or after it.
   std::atomic<int32_t> lowest_level_{INT32_MAX};
+  // The enabled entries without a filter (they want every record) and with
+  // one, as bits of their index; written with lowest_level_.
+  uint32_t unfiltered_ = 0;
+  uint32_t filtered_ = 0;
   Entry* entries_[kMaxDevices] = {};
   size_t count_ = 0;
   char16_t key_path_[kKeyPathCapacity] = {};

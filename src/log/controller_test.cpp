@@ -183,6 +183,35 @@ TEST_F(Controller, ConfigOutputDeviceOpensClosesReconfiguresAndFilters) {
                                              "write 5 everything passes d0 ", "close"}));
 }
 
+// Logs through the controller from its own Open and Close, as a device
+// that announces itself does (the controller's lock is re-entered).
+class Announcing : public Probe {
+ public:
+  Announcing(std::vector<std::string>* calls, CLogController* c) : Probe(calls), c_(c) {}
+  Result Open(const ILogOption* o) override {
+    Probe::Open(o);
+    c_->Log(1, u"", u"opened");
+    return 0;
+  }
+  Result Close() override {
+    Probe::Close();
+    c_->Log(1, u"", u"closing");
+    return 0;
+  }
+
+ private:
+  CLogController* c_;
+};
+
+TEST_F(Controller, ADeviceLoggingFromItsOpenOrCloseSeesItsNewState) {
+  c.Init(u"");
+  c.AddCustomOutputDevice(u"d", new Announcing(&calls, &c), u"enable:0");
+  c.ConfigOutputDevice(u"d", u"enable:1");
+  c.ConfigOutputDevice(u"d", u"enable:0");
+  EXPECT_EQ(calls, (std::vector<std::string>{"open ", "write 1 opened d0 ", "close"}));
+  c.UnInit();
+}
+
 TEST_F(Controller, ReappliesOnlyChangedOverrides) {
   c.Init(u"davozuvadezo");
   sys.SetValue(u"ld_d", u"path:one.log");

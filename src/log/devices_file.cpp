@@ -48,10 +48,40 @@ done:
   return n;
 }
 
+// Copies a short text (a tag) unit by unit, at most `room` units; returns
+// the units. For a few units this beats finding the end and then copying.
+size_t CopyShort(char16_t* out, const char16_t* text, size_t room) {
+  size_t n = 0;
+  if (text) {
+    for (; n < room && text[n]; ++n) out[n] = text[n];
+  }
+  return n;
+}
+
 // Two decimal digits of a value below 100.
 void PutTwo(char16_t* out, uint32_t value) {
   out[0] = char16_t(u'0' + value / 10);
   out[1] = char16_t(u'0' + value % 10);
+}
+
+// Six decimal digits of a value below 1000000, as three pairs worked on
+// side by side in the lanes of one integer: each lane's tens are
+// lane * 103 >> 10 (exact below 100; what another lane shifts in is masked
+// off), its ones the rest. The units go out in two stores.
+void PutSix(char16_t* out, uint32_t value) {
+  uint32_t high = value / 10000, low = value % 10000;
+  uint32_t mid = low / 100, last = low % 100;
+  // Pairs in 32-bit lanes: tens in each lane's low half, ones in its high.
+  uint64_t pairs = high | uint64_t(mid) << 32;
+  uint64_t tens = (pairs * 103 >> 10) & 0x0000000F0000000Full;
+  uint64_t ones = pairs - tens * 10;
+  uint64_t first = (tens | ones << 16) + 0x0030003000300030ull;
+  uint32_t last_tens = last * 103 >> 10;
+  uint32_t second = (last_tens | (last - last_tens * 10) << 16) + 0x00300030u;
+  // The lowest bytes are the first unit.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "units as the file holds them");
+  std::memcpy(out, &first, sizeof first);
+  std::memcpy(out + 4, &second, sizeof second);
 }
 
 bool SameText(const char16_t* a, size_t n, const char16_t* b) {
@@ -130,10 +160,9 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
     ++date_formats_;
   }
   std::memcpy(l, date_, sizeof date_);
-  uint32_t us = record.microseconds % 1000000;
-  PutTwo(l + 20, us / 10000);
-  PutTwo(l + 22, us / 100 % 100);
-  PutTwo(l + 24, us % 100);
+  uint32_t us = record.microseconds;
+  if (us > 999999) us %= 1000000;  // the clock never gives one
+  PutSix(l + 20, us);
   if (!head_valid_ || record.level != head_level_ || record.process_id != head_pid_ ||
       record.thread_id != head_tid_) {
     uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
@@ -155,21 +184,27 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
     head_tid_ = record.thread_id;
     head_valid_ = true;
   }
-  std::memcpy(l + 26, head_, head_length_ * sizeof(char16_t));
+  // The whole kept run whatever its length: a copy of fixed size, and the
+  // line has room for it.
+  std::memcpy(l + 26, head_, sizeof head_);
   size_t n = 26 + head_length_;
   // The tag leaves room for "} " and the line feed.
-  n += CopyRun(l + n, record.tag, kTextEnd - 2 - n);
+  n += CopyShort(l + n, record.tag, kTextEnd - 2 - n);
   l[n++] = u'}';
   l[n++] = u' ';
   size_t room = kTextEnd - n;
+  size_t t;
   if (record.text_length != LogRecord::kUnknownLength) {
-    size_t t = record.text_length < room ? record.text_length : room;
+    t = record.text_length < room ? record.text_length : room;
     std::memcpy(l + n, record.text, t * sizeof(char16_t));
-    n += t;
   } else {
-    n += CopyRun(l + n, record.text, room);
+    t = CopyRun(l + n, record.text, room);
   }
-  if (l[n - 1] != u'\n') l[n++] = u'\n';
+  n += t;
+  // The last unit is read from the text, not back from the line: the copy
+  // has only just stored it there, in wide stores a narrow load waits for.
+  char16_t last = t ? record.text[t - 1] : u' ';
+  if (last != u'\n') l[n++] = u'\n';
   return n;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "log/fake_system.h"
@@ -69,6 +70,21 @@ TEST(LineBuilder, FixedColumnsThenIdsTagAndText) {
   EXPECT_EQ(build(r), u"2014-07-11 15:04:05.000005 05 [1a2b:abcdef] {setup;} x\n");
   r.process_id = 0;
   EXPECT_EQ(build(r), u"2014-07-11 15:04:05.000005 05 [0:abcdef] {setup;} x\n");
+}
+
+TEST(LineBuilder, MicrosecondsAsSixDigits) {
+  LineBuilder b;
+  for (uint32_t us = 0; us < 1000000; us += us < 1000 ? 1 : 7) {
+    size_t n = 0;
+    const char16_t* l = b.Build(Record(u"x", 5, 100, us), &n);
+    char want[8];
+    std::snprintf(want, sizeof want, "%06u", us);
+    ASSERT_EQ(std::u16string(l + 20, 6), std::u16string(want, want + 6)) << us;
+  }
+  size_t n = 0;
+  EXPECT_EQ(std::u16string(b.Build(Record(u"x", 5, 100, 999999), &n) + 20, 6), u"999999");
+  EXPECT_EQ(std::u16string(b.Build(Record(u"x", 5, 100, 1234567), &n) + 19, 8), u".234567 ")
+      << "out of range: the rest of a second";
 }
 
 TEST(LineBuilder, CutsLongTextsAndTagsToTheLine) {

@@ -192,18 +192,12 @@ WinLogSystem::~WinLogSystem() {
   FreeDepth();
 }
 
-namespace {
-
-// True while the process is ending: its other threads are gone, so there
-// is nothing left to wait for.
 bool ProcessEnding() {
   using Fn = BOOLEAN(WINAPI*)();
   static Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
   return fn && fn();
 }
-
-}  // namespace
 
 void WinLogSystem::AttachController(CLogController* controller) { flush_target_ = controller; }
 

@@ -16,6 +16,10 @@
 
 namespace pvx::log {
 
+// True while the process is ending: its other threads are gone, so there
+// is nothing left to wait for.
+bool ProcessEnding();
+
 class WinLogSystem final : public ILogSystem, private IStopSignal {
  public:
   WinLogSystem() = default;

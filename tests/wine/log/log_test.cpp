@@ -488,6 +488,59 @@ TEST(LogFile, OverlappedWritesWithManyLinesAndSmallBuffers) {
   }
 }
 
+// Threads that log at once take turns in the controller (its lock sleeps
+// in the system while another thread writes): every line arrives whole,
+// each thread's lines in their order.
+TEST(LogFile, ThreadsLoggingAtOnceKeepEveryLineWhole) {
+  std::wstring path = TempPath(L"pvx_threads.log");
+  DeleteFileW(path.c_str());
+  WinLogSystem system;
+  CLogController controller(&system);
+  controller.Init(u"");
+  std::wstring options = L"enable:1 buffer_size:4096 path:'" + path + L"'";
+  controller.AddOutputDevice(u"f", kDeviceFile, AsU16(options.c_str()));
+  constexpr int kThreads = 4, kLines = 3000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&controller, t] {
+      for (int i = 0; i < kLines; ++i) {
+        std::u16string text = AsciiToUtf16(std::to_string(t) + " ") + NumberedText(i);
+        controller.Log(4, u"setup;", text.c_str());
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  controller.UnInit();
+  std::vector<std::u16string> lines = LogLines(path);
+  ASSERT_EQ(lines.size(), size_t(kThreads) * kLines);
+  int next[kThreads] = {};
+  for (const std::u16string& l : lines) {
+    std::u16string text = l.substr(l.find(u"} ") + 2);
+    int t = text[0] - u'0';
+    ASSERT_TRUE(t >= 0 && t < kThreads) << Narrow(l);
+    ASSERT_EQ(text.substr(2), NumberedText(next[t]++) + u"\n") << Narrow(l);
+  }
+}
+
+// A process that exits while another of its threads holds the controller
+// of a DLL: that thread is ended first, and the DLL's controller, detached
+// last, still flushes its buffered line and lets the exit finish.
+TEST(LogFile, ExitWhileAnotherThreadHoldsTheControllerFlushesAndEnds) {
+  std::wstring path = TempPath(L"pvx_exit_held.log");
+  DeleteFileW(path.c_str());
+  ChildProcess holder(TestDataPath(L"pvx_log_exit_holder.exe"), L"\"" + path + L"\"");
+  ASSERT_TRUE(holder.started());
+  ASSERT_TRUE(holder.WaitForExit(10000)) << "the exit hangs on the held lock";
+  DWORD code = 0;
+  GetExitCodeProcess(holder.handle(), &code);
+  EXPECT_EQ(code, 7u);
+  // The holder's own line reached the file device before the stuck one.
+  std::vector<std::u16string> lines = LogLines(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(u"{exit;} buffered before the exit\n"), std::u16string::npos);
+  EXPECT_NE(lines[1].find(u"{stuck;} never returns\n"), std::u16string::npos);
+}
+
 std::vector<std::u16string> g_traces;
 std::mutex g_traces_lock;
 const TraceBackend kCapture = {
