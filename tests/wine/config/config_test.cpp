@@ -3,7 +3,6 @@
 // cipher implementation, channel documents it enciphered are read back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +11,7 @@
 #include "base/file_replace_win.h"
 #include "base/wide_win.h"
 #include "plugin_host.h"
+#include "scratch_folder.h"
 
 namespace pvx::test {
 namespace {
@@ -57,35 +57,10 @@ class ConfigExportsTest : public ::testing::Test {
            std::to_wstring(counter_++);
     CreateDirectoryW(dir_.c_str(), nullptr);
   }
-  void TearDown() override {
-    std::wstring pattern = dir_ + L"\\*";
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring p = dir_ + L"\\" + fd.cFileName;
-        SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!DeleteFileW(p.c_str())) RemoveDirectoryW(p.c_str());
-      } while (FindNextFileW(find, &fd));
-      FindClose(find);
-    }
-    RemoveDirectoryW(dir_.c_str());
-  }
+  void TearDown() override { RemoveTree(dir_); }
   std::wstring Path(const std::wstring& name) const { return dir_ + L"\\" + name; }
   // The names in the scratch folder, sorted.
-  Words Entries() const {
-    Words names;
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((dir_ + L"\\*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-      std::wstring name = fd.cFileName;
-      if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &fd));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  Words Entries() const { return FolderNames(dir_); }
   std::wstring Plain(const std::string& items) {
     std::wstring p = Path(L"plain.xml");
     WriteBytes(p, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<BrowserConfig>" + items +

@@ -2,11 +2,10 @@
 // the system itself reports: the profile folder and user name, version
 // resources of programs built for the test, the C library's scan, the
 // clock and the network parameters.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <iphlpapi.h>
-#include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <ctime>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "plugin_host.h"
+#include "scratch_folder.h"
 
 namespace pvx::test {
 namespace {
@@ -25,8 +25,6 @@ std::wstring AppData() {
   EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder), S_OK);
   return folder;
 }
-
-void RemoveTree(const std::wstring& path);
 
 std::wstring Hex(const std::wstring& name) {
   std::wstring hex;
@@ -48,16 +46,6 @@ std::wstring SystemUserName() {
   DWORD size = 512;
   EXPECT_TRUE(GetUserNameW(name, &size));
   return name;
-}
-
-// Removes a folder tree (the shell's delete with no user interface).
-void RemoveTree(const std::wstring& path) {
-  std::wstring from = path + L'\0';
-  SHFILEOPSTRUCTW op = {};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NO_UI;
-  SHFileOperationW(&op);
 }
 
 void MakeFile(const std::wstring& path) {

@@ -15,10 +15,12 @@
 #include "identity/guid_manager.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
+#include "scratch_folder.h"
 
 namespace pvx::guid {
 namespace {
 
+using test::RemoveTree;
 using List = std::vector<std::string>;
 
 // A collector whose current values are given.
@@ -55,25 +57,6 @@ std::string Smallest(List l) { return *std::min_element(l.begin(), l.end()); }
 
 // The test folders are ASCII.
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-void RemoveTree(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
-    return;
-  }
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = data.cFileName;
-      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryW(path.c_str());
-}
 
 class StoreScenarioTest : public ::testing::Test {
  protected:
@@ -129,19 +112,7 @@ class StoreScenarioTest : public ::testing::Test {
     out << text;
   }
   // The names in the store's folder, sorted.
-  std::vector<std::wstring> FolderNames() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder_ + L"\\nested\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-      std::wstring name = data.cFileName;
-      if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::wstring> FolderNames() const { return test::FolderNames(folder_ + L"\\nested"); }
   bool Exists(const std::wstring& p) const {
     return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
