@@ -6,6 +6,7 @@
 
 #include "identity/device_data.h"
 #include "identity/fake_platform_test.h"
+#include "identity/given_collector_test.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -293,19 +294,6 @@ TEST(MacImplTest, NothingWithoutAdaptersOrKeys) {
   EXPECT_TRUE(b.values().empty());
 }
 
-// A collector whose current list is given.
-class ListCollector : public HardwareManagerBase {
- public:
-  explicit ListCollector(std::vector<std::string> list) : list_(std::move(list)) {}
-  int Collect() override {
-    values_ = list_;
-    return 0;
-  }
-
- private:
-  std::vector<std::string> list_;
-};
-
 class NoFiles : public StoreFiles {
  public:
   PathKind Kind(const std::u16string&) override { return PathKind::kAbsent; }
@@ -348,7 +336,7 @@ TEST(ResolveTest, ReconcilesCurrentAndStoredLists) {
     if (!c.stored.empty()) store.WriteList("config2", c.stored);
     if (!c.chosen.empty()) store.Write("config4", "config14", c.chosen);
     StoreSections before = store.sections();
-    ListCollector collector(c.current);
+    testing::GivenCollector collector(c.current);
     ProbeResult result;
     collector.Resolve(&result, store, "config2", "config14", "config4");
     EXPECT_EQ(result.value, c.value) << c.name;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "identity/given_collector_test.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -43,18 +44,6 @@ class FaultyFiles : public StoreFiles {
   }
 };
 
-class Given : public HardwareManagerBase {
- public:
-  explicit Given(std::vector<std::string> v) : v_(std::move(v)) {}
-  int Collect() override {
-    values_ = v_;
-    return 0;
-  }
-
- private:
-  std::vector<std::string> v_;
-};
-
 class NoRandom : public RandomGuids {
  public:
   bool Create(GuidFields*) override { return false; }
@@ -64,9 +53,10 @@ TEST(GuidManagerTest, StoreFaultsDoNotStopTheGuid) {
   FaultyFiles files;
   NoRandom random;
   std::string p = Md5Hex("p"), d = Md5Hex("d"), m = Md5Hex("m");
-  GuidManager manager(files, u"C:\\conf.db", std::make_unique<Given>(std::vector<std::string>{p}),
-                      std::make_unique<Given>(std::vector<std::string>{d}),
-                      std::make_unique<Given>(std::vector<std::string>{m}), random);
+  GuidManager manager(
+      files, u"C:\\conf.db", std::make_unique<testing::GivenCollector>(std::vector<std::string>{p}),
+      std::make_unique<testing::GivenCollector>(std::vector<std::string>{d}),
+      std::make_unique<testing::GivenCollector>(std::vector<std::string>{m}), random);
   EXPECT_EQ(manager.Compute(), DigestGuid(p, d, m));
 }
 

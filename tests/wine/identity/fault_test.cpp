@@ -12,6 +12,7 @@
 #include "identity/collectors.h"
 #include "identity/config_store.h"
 #include "identity/fault_guard.h"
+#include "identity/given_collector_test.h"
 #include "identity/guid_manager.h"
 #include "identity/identity_exports_win.h"
 #include "identity/md5.h"
@@ -121,18 +122,6 @@ TEST(FaultGuardTest, AFaultInACollectorEndsItWithItsStageCode) {
   EXPECT_EQ(c.values(), std::vector<std::string>{SaltedHash("DCBA")}) << "the brand stays";
 }
 
-class Given : public HardwareManagerBase {
- public:
-  explicit Given(std::vector<std::string> v) : v_(std::move(v)) {}
-  int Collect() override {
-    values_ = v_;
-    return 0;
-  }
-
- private:
-  std::vector<std::string> v_;
-};
-
 class FaultingRandom : public RandomGuids {
  public:
   bool Create(GuidFields*) override {
@@ -154,9 +143,10 @@ TEST(FaultGuardTest, AFaultInTheComputationGivesTheFallbackThenALaterCallCompute
   auto compute = [&](RandomGuids& random, std::vector<std::string> disk) {
     return [&random, &files, path, disk] {
       // No disk and no adapter: the computation asks for a random GUID.
-      GuidManager manager(files, path, std::make_unique<Given>(std::vector<std::string>{}),
-                          std::make_unique<Given>(disk),
-                          std::make_unique<Given>(std::vector<std::string>{}), random);
+      GuidManager manager(
+          files, path, std::make_unique<testing::GivenCollector>(std::vector<std::string>{}),
+          std::make_unique<testing::GivenCollector>(disk),
+          std::make_unique<testing::GivenCollector>(std::vector<std::string>{}), random);
       return manager.Compute();
     };
   };

@@ -12,6 +12,7 @@
 
 #include "identity/collectors.h"
 #include "identity/config_store.h"
+#include "identity/given_collector_test.h"
 #include "identity/guid_manager.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
@@ -22,20 +23,6 @@ namespace {
 
 using test::RemoveTree;
 using List = std::vector<std::string>;
-
-// A collector whose current values are given.
-class GivenValues : public HardwareManagerBase {
- public:
-  explicit GivenValues(List values) : given_(std::move(values)) {}
-  int Collect() override {
-    values_ = given_;
-    std::sort(values_.begin(), values_.end());
-    return 0;
-  }
-
- private:
-  List given_;
-};
 
 class FixedRandom : public RandomGuids {
  public:
@@ -77,9 +64,12 @@ class StoreScenarioTest : public ::testing::Test {
   std::u16string Path() const { return std::u16string(path_.begin(), path_.end()); }
 
   std::string Compute(const Hardware& hw) {
-    GuidManager manager(files_, Path(), std::make_unique<GivenValues>(hw.cpu),
-                        std::make_unique<GivenValues>(hw.disk),
-                        std::make_unique<GivenValues>(hw.mac), random_);
+    // Sorted, as the system's collectors give them.
+    auto given = [](List values) {
+      std::sort(values.begin(), values.end());
+      return std::make_unique<testing::GivenCollector>(std::move(values));
+    };
+    GuidManager manager(files_, Path(), given(hw.cpu), given(hw.disk), given(hw.mac), random_);
     return manager.Compute();
   }
 
