@@ -38,15 +38,6 @@ constexpr IID kShellDispatch2Id = {
 constexpr int kShowHidden = SW_HIDE;  // 0
 constexpr int kShowNormal = SW_SHOW;  // 5
 
-// A variant that clears itself.
-struct ScopedVariant {
-  VARIANT v;
-  ScopedVariant() { ::VariantInit(&v); }
-  ~ScopedVariant() { ::VariantClear(&v); }
-  ScopedVariant(const ScopedVariant&) = delete;
-  ScopedVariant& operator=(const ScopedVariant&) = delete;
-};
-
 // Starts `file` hidden through the shell; the process handle, when the
 // shell started a new process, or null.
 ScopedHandle StartHidden(const std::wstring& file, const std::wstring& parameters) {
@@ -77,7 +68,7 @@ HRESULT GetDesktopShellView(REFIID iid, void** out) {
   ScopedVariant location;  // VT_EMPTY, as both location and root
   long hwnd = 0;
   ScopedCom<IDispatch> dispatch;
-  if (windows->FindWindowSW(&location.v, &location.v, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
+  if (windows->FindWindowSW(&location.get(), &location.get(), SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
                             dispatch.put()) != S_OK ||
       !dispatch) {
     return E_FAIL;
@@ -124,11 +115,11 @@ HRESULT ShellExecuteInDesktopProcess(const std::wstring& file, const std::wstrin
   ScopedBstr name(::SysAllocString(file.c_str()));
   if (!name) return E_OUTOFMEMORY;
   ScopedVariant args, dir, operation, show_command;
-  args.v.vt = VT_BSTR;
-  args.v.bstrVal = ::SysAllocString(parameters.c_str());
-  show_command.v.vt = VT_INT;  // 22
-  show_command.v.intVal = show;
-  return shell->ShellExecute(name.get(), args.v, dir.v, operation.v, show_command.v);
+  args.get().vt = VT_BSTR;
+  args.get().bstrVal = ::SysAllocString(parameters.c_str());
+  show_command.get().vt = VT_INT;  // 22
+  show_command.get().intVal = show;
+  return shell->ShellExecute(name.get(), args.get(), dir.get(), operation.get(), show_command.get());
 }
 
 }  // namespace
