@@ -4,8 +4,9 @@
 //   walk of a process snapshot that stops at the match (what any look-up
 //   by name must at least do);
 // - WaitProcess "-1" (no time limit) on a program that ends after a while:
-//   the processor time this process spends while it waits, against a wait
-//   on the process handle.
+//   the processor time this process spends on it, the part that is its
+//   look-up (WaitProcess "0") and the rest per second waited, against a
+//   wait on the process handle.
 // The target is started last, so that both walks go through the whole
 // list. Prints one line per figure (medians); exits 1 when an export
 // answers wrongly.
@@ -26,7 +27,10 @@ using pvx::bench::Host;
 
 constexpr int kProcesses = 200;
 constexpr int kRepetitions = 15;
-constexpr DWORD kWaitMs = 1500;
+constexpr DWORD kWaitMs = 3000;
+// The system counts processor time in 10 ms steps: the look-up is timed
+// over this many calls, the wait over kWaitMs.
+constexpr int kLookups = 10;
 
 bool SameName(const wchar_t* a, const wchar_t* b) {
   auto fold = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c + 32) : c; };
@@ -157,37 +161,52 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("FindProcess among %d processes: %.2f ms, one walk to the match %.2f ms: %.2fx\n", listed,
               Median(ours), Median(floor), Median(ours) / Median(floor));
 
-  // WaitProcess "-1" on a program that ends after kWaitMs, then the same
-  // wait on its handle.
-  std::vector<double> wait_cpu, floor_cpu;
+  // WaitProcess "-1" on a program that ends after kWaitMs; its look-up
+  // alone is WaitProcess "0" on the same program (which answers "timeout"
+  // at once); the floor is a wait on the program's handle.
+  std::vector<double> lookup_cpu, wait_cpu, waiting_cpu, floor_cpu;
   for (int i = 0; i < 3; ++i) {
     HANDLE waitee = Start(folder + L"bench_waitee.exe", kWaitMs);
     if (waitee == nullptr) return 1;
     ::Sleep(100);
-    double c0 = ProcessorMs(), w0 = Now();
-    host.Call(wait_process, {L"-1", L"bench_waitee.exe"});
+    double c0 = ProcessorMs();
+    bool timed_out = true;
+    for (int k = 0; k < kLookups; ++k) {
+      host.Call(wait_process, {L"0", L"bench_waitee.exe"});
+      timed_out = timed_out && host.Clear() == std::vector<std::wstring>{L"timeout"};
+    }
     double c1 = ProcessorMs(), w1 = Now();
-    std::vector<std::wstring> pushed = host.Clear();
+    double lookup = (c1 - c0) / kLookups;
+    host.Call(wait_process, {L"-1", L"bench_waitee.exe"});
+    double c2 = ProcessorMs(), w2 = Now();
+    bool ended = host.Clear() == std::vector<std::wstring>{L"ok"};
     ::WaitForSingleObject(waitee, 10000);
     ::CloseHandle(waitee);
-    if (pushed != std::vector<std::wstring>{L"ok"}) {
-      std::fprintf(stderr, "WaitProcess did not answer \"ok\"\n");
+    if (!timed_out || !ended) {
+      std::fprintf(stderr, "WaitProcess did not answer \"timeout\" for \"0\" and \"ok\" for \"-1\"\n");
       return 1;
     }
-    wait_cpu.push_back((c1 - c0) * 1000.0 / (w1 - w0));
+    lookup_cpu.push_back(lookup);
+    wait_cpu.push_back(c2 - c1);
+    // What the wait costs beyond one look-up, per second waited (the
+    // processor time's 10 ms steps make this exact to about 3 ms).
+    waiting_cpu.push_back(std::max(0.0, (c2 - c1) - lookup) * 1000.0 / (w2 - w1));
 
     waitee = Start(folder + L"bench_waitee.exe", kWaitMs);
     if (waitee == nullptr) return 1;
     ::Sleep(100);
-    c0 = ProcessorMs(), w0 = Now();
+    c0 = ProcessorMs();
+    double w0 = Now();
     ::WaitForSingleObject(waitee, INFINITE);
     c1 = ProcessorMs(), w1 = Now();
     ::CloseHandle(waitee);
     floor_cpu.push_back((c1 - c0) * 1000.0 / (w1 - w0));
   }
-  std::printf("WaitProcess \"-1\" (%d processes): %.2f ms of processor time per second waited"
+  std::printf("WaitProcess \"-1\" among %d processes: %.1f ms of processor time for a %.1f s wait,"
+              " %.1f ms of it the look-up (WaitProcess \"0\"): %.2f ms per second while waiting"
               " (a wait on the handle: %.2f)\n",
-              listed, Median(wait_cpu), Median(floor_cpu));
+              listed, Median(wait_cpu), kWaitMs / 1000.0, Median(lookup_cpu), Median(waiting_cpu),
+              Median(floor_cpu));
 
   for (HANDLE h : started) {
     ::TerminateProcess(h, 0);
