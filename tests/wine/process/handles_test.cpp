@@ -48,7 +48,11 @@ TEST(HandlesTest, TheProcessAndBrowserExportsLeaveNoneOpen) {
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   {
     PluginHost host;
-    ChildProcess idle(TestDataPath(L"pvx_idle.exe"), L"60000");
+    // Copies under names of their own: other test programs running at the
+    // same time look for the idle helper's name.
+    const std::wstring waited = TestDataPath(L"pvx_handles_wait.exe");
+    CopyFileW(TestDataPath(L"pvx_idle.exe").c_str(), waited.c_str(), FALSE);
+    ChildProcess idle(waited, L"60000");
     ASSERT_TRUE(idle.started());
     Standin companion(L"--companion");
     ASSERT_TRUE(companion.ready());
@@ -56,10 +60,10 @@ TEST(HandlesTest, TheProcessAndBrowserExportsLeaveNoneOpen) {
     const std::wstring idle_copy = TestDataPath(L"pvx_handles_idle.exe");
     CopyFileW(TestDataPath(L"pvx_idle.exe").c_str(), idle_copy.c_str(), FALSE);
     const Case cases[] = {
-        {"FindProcess", {L"pvx_idle.exe"}},
+        {"FindProcess", {L"pvx_handles_wait.exe"}},
         {"FindProcess", {L"pvx_absent.exe"}},
         {"WaitExe", {L"pvx_absent.exe", L"1"}},
-        {"WaitProcess", {L"0", L"pvx_idle.exe"}},
+        {"WaitProcess", {L"0", L"pvx_handles_wait.exe"}},
         {"KillProcessesByPath", {L"C:\\nothing\\here.exe"}},
         {"GetProcessNameById", {pid}},
         {"FindDavozUvadezo", {L""}},

@@ -40,6 +40,14 @@ HANDLE WINAPI RecordOpenEvent(DWORD rights, BOOL inherit, LPCWSTR name) {
 }
 
 // The rights asked for `pid`, in order.
+// The idle helper under a name of the test's own: other test programs
+// running at the same time look for the helper's own name.
+std::wstring IdleCopy(const std::wstring& name) {
+  const std::wstring exe = TestDataPath(name);
+  CopyFileW(TestDataPath(L"pvx_idle.exe").c_str(), exe.c_str(), FALSE);
+  return exe;
+}
+
 std::vector<DWORD> RightsFor(DWORD pid) {
   std::vector<DWORD> rights;
   for (const Open& o : g_process_opens)
@@ -73,10 +81,9 @@ constexpr DWORD kWaitAndSet = SYNCHRONIZE | EVENT_MODIFY_STATE;          // 0x10
 
 TEST(RightsTest, KillProcessesByPathReadsWithLimitedRightsAndEndsWithTerminate) {
   PluginHost host;
-  const std::wstring exe = TestDataPath(L"pvx_rights_idle.exe");
-  CopyFileW(TestDataPath(L"pvx_idle.exe").c_str(), exe.c_str(), FALSE);
+  const std::wstring exe = IdleCopy(L"pvx_rights_idle.exe");
   ChildProcess target(exe, L"60000");
-  ChildProcess other(TestDataPath(L"pvx_idle.exe"), L"60000");
+  ChildProcess other(IdleCopy(L"pvx_rights_other.exe"), L"60000");
   ASSERT_TRUE(target.started() && other.started());
   {
     RecordedOpens opens(host.module());
@@ -94,10 +101,10 @@ TEST(RightsTest, KillProcessesByPathReadsWithLimitedRightsAndEndsWithTerminate) 
 
 TEST(RightsTest, WaitProcessOpensToWaitAndQueryOnly) {
   PluginHost host;
-  ChildProcess idle(TestDataPath(L"pvx_idle.exe"), L"60000");
+  ChildProcess idle(IdleCopy(L"pvx_rights_wait.exe"), L"60000");
   ASSERT_TRUE(idle.started());
   RecordedOpens opens(host.module());
-  EXPECT_EQ(host.Run("WaitProcess", {L"0", L"pvx_idle.exe"}), Words{L"timeout"});
+  EXPECT_EQ(host.Run("WaitProcess", {L"0", L"pvx_rights_wait.exe"}), Words{L"timeout"});
   ASSERT_FALSE(g_process_opens.empty());
   for (const Open& o : g_process_opens) EXPECT_EQ(o.rights, kWaitAndQuery);
 }
@@ -162,9 +169,7 @@ TEST(RightsTest, InSessionZeroTheBrowserExportsAnswerForWhatTheyCannotSee) {
     {
       // A browser of the desktop's user, whose windows this session's
       // titles do not name.
-      const std::wstring flarn = TestDataPath(L"flarn.exe");
-      CopyFileW(TestDataPath(L"pvx_idle.exe").c_str(), flarn.c_str(), FALSE);
-      ChildProcess browser(flarn, L"60000");
+      ChildProcess browser(IdleCopy(L"flarn.exe"), L"60000");
       ASSERT_TRUE(browser.started());
       EXPECT_EQ(host.Run("FindDavozUvadezo", {L""}), Words{L"find"});
       EXPECT_EQ(host.Run("CloseDavozUvadezo", {L""}), Words{L"failed"});
