@@ -16,11 +16,11 @@
 
 #include "base/ansi_win.h"
 #include "base/file_replace_win.h"
+#include "base/system_library_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "identity/fault_guard.h"
 #include "identity/fault_guard_win.h"
-#include "identity/probes.h"
 
 namespace pvx::guid {
 
@@ -122,7 +122,7 @@ bool SystemRegistry::Values(const std::u16string& key, std::vector<RegValue>* va
 bool SystemRegistry::ReadText(const std::u16string& key, const std::u16string& name,
                               std::u16string* value) {
   ScopedRegKey k;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_READ, k.put()) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) {
     return false;
   }
   wchar_t text[131] = {};
@@ -139,7 +139,7 @@ bool SystemRegistry::ReadText(const std::u16string& key, const std::u16string& n
 bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& name,
                                uint32_t* value) {
   ScopedRegKey k;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_READ, k.put()) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) {
     return false;
   }
   DWORD data = 0, size = sizeof data, type = 0;
@@ -159,15 +159,22 @@ bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& 
 // answer.
 constexpr ULONG kUsualAdapterListBytes = 16 * 1024;
 
+// The adapter functions are looked up in the system folder's library when
+// first needed: a static import would load it, through the search order
+// that starts at the installer's folder, with every installer. A missing
+// function is a failed query.
 bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
+  static const auto get_adapters_info =
+      SystemFunction<decltype(&::GetAdaptersInfo)>(L"iphlpapi.dll", "GetAdaptersInfo");
+  if (get_adapters_info == nullptr) return false;
   ULONG size = kUsualAdapterListBytes;
   ScopedGlobal block(::GlobalAlloc(GPTR, size));
   if (!block) return false;
-  ULONG result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+  ULONG result = get_adapters_info(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
   if (result == ERROR_BUFFER_OVERFLOW) {
     block.reset(::GlobalAlloc(GPTR, size));
     if (!block) return false;
-    result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+    result = get_adapters_info(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
   }
   if (result != ERROR_SUCCESS) return false;
   adapters->clear();
@@ -184,13 +191,16 @@ bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
 }
 
 bool SystemAdapters::AddressList(std::vector<RawAdapter>* adapters) {
+  static const auto get_adapters_addresses =
+      SystemFunction<decltype(&::GetAdaptersAddresses)>(L"iphlpapi.dll", "GetAdaptersAddresses");
+  if (get_adapters_addresses == nullptr) return false;
   ULONG size = kUsualAdapterListBytes;
   std::vector<uint8_t> buffer(size);
-  ULONG result = ::GetAdaptersAddresses(
+  ULONG result = get_adapters_addresses(
       AF_INET, 0, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
   if (result == ERROR_BUFFER_OVERFLOW) {
     buffer.assign(size, 0);
-    result = ::GetAdaptersAddresses(AF_INET, 0, nullptr,
+    result = get_adapters_addresses(AF_INET, 0, nullptr,
                                     reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
   }
   if (result != ERROR_SUCCESS) return false;
@@ -239,11 +249,13 @@ PathKind SystemStoreFiles::Kind(const std::u16string& path) {
 std::unique_ptr<StoreLockHold> SystemStoreFiles::Lock(const std::u16string& path) {
   std::u16string name = StoreLockName(path);
   for (int attempt = 0; attempt < 5; ++attempt) {
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, W(name));
-    if (mutex != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-      return std::make_unique<MutexHold>(mutex);
+    // Owning the mutex from its creation and closing it are all the
+    // protocol does with it, so the handle needs no rights beyond waiting.
+    ScopedHandle mutex(::CreateMutexExW(nullptr, W(name), CREATE_MUTEX_INITIAL_OWNER, SYNCHRONIZE));
+    if (mutex && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return std::make_unique<MutexHold>(mutex.release());
     }
-    if (mutex != nullptr) ::CloseHandle(mutex);
+    mutex.reset();
     ::Sleep(100);
   }
   return nullptr;
@@ -300,21 +312,7 @@ bool SystemStoreFiles::Replace(const std::u16string& path, const StoreSections& 
   return ReplaceStoreFile(steps, path, sections);
 }
 
-bool SystemProbes::ProcessorSerial(std::string* out) { return guid::ProcessorSerial(cpu_, out); }
-
-bool SystemProbes::DiskSerial(char letter, std::string* out) {
-  return guid::DiskSerial(io_, char16_t(static_cast<unsigned char>(letter)), out);
-}
-
-bool SystemProbes::VolumeSerial(char letter, std::string* out) {
-  return guid::VolumeSerial(volumes_, letter, out);
-}
-
-bool SystemProbes::AdapterAddress(std::string* out) {
-  return guid::AdapterAddress(adapters_, registry_, out);
-}
-
-std::string SystemProbes::ModulePath() {
+std::string ProgramPath() {
   char path[1024] = {};
   DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
   return std::string(path, n < sizeof path ? n : sizeof path - 1);

@@ -1,7 +1,7 @@
 // The real system under the identity library: CPUID, disk devices, the
 // registry, the adapter lists, volumes, CoCreateGuid, the store file
-// through the profile functions and its named mutex, and the probes of the
-// hardware identifier over them.
+// through the profile functions and its named mutex, and the program's
+// path.
 //
 // Error convention: as the interfaces they implement; nothing throws.
 #pragma once
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "identity/config_store.h"
-#include "identity/hardware_id.h"
 #include "identity/platform.h"
 
 namespace pvx::guid {
@@ -62,22 +61,8 @@ class SystemStoreFiles : public StoreFiles {
   bool Replace(const std::u16string& path, const StoreSections& sections) override;
 };
 
-// The hardware identifier's probes on this machine.
-class SystemProbes : public HardwareIdProbes {
- public:
-  bool ProcessorSerial(std::string* out) override;
-  bool DiskSerial(char letter, std::string* out) override;
-  bool VolumeSerial(char letter, std::string* out) override;
-  bool AdapterAddress(std::string* out) override;
-  std::string ModulePath() override;
-
- private:
-  SystemCpu cpu_;
-  SystemDeviceIo io_;
-  SystemRegistry registry_;
-  SystemAdapters adapters_;
-  SystemVolumes volumes_;
-};
+// The main executable's path in the system code page, at most 1024 bytes.
+std::string ProgramPath();
 
 // The all-users documents folder (created if needed) followed by the
 // store's relative path; just the relative path when the folder is unknown.
