@@ -12,9 +12,12 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ansi_win.h"
+#include "base/elevation_win.h"
 #include "base/file_replace_win.h"
 #include "base/system_library_win.h"
 #include "base/unique_win.h"
@@ -55,6 +58,40 @@ class MutexHold : public StoreLockHold {
   // the process, so the guard closes it then.
   GuardedHandle mutex_;
 };
+
+class NameHold : public PathHold {
+ public:
+  explicit NameHold(ScopedFile handle) : handle_(std::move(handle)) {}
+
+ private:
+  ScopedFile handle_;
+};
+
+// "S-1-<authority>-<sub-authority>..." of a valid SID.
+std::string SidText(PSID sid) {
+  if (sid == nullptr || !::IsValidSid(sid)) return {};
+  const SID_IDENTIFIER_AUTHORITY* authority = ::GetSidIdentifierAuthority(sid);
+  uint64_t value = 0;
+  for (BYTE b : authority->Value) value = value << 8 | b;
+  std::string text = "S-1-" + std::to_string(value);
+  UCHAR count = *::GetSidSubAuthorityCount(sid);
+  for (UCHAR i = 0; i < count; ++i) text += "-" + std::to_string(*::GetSidSubAuthority(sid, i));
+  return text;
+}
+
+std::string OwnerOf(HANDLE handle) {
+  // An owner is a SID of at most 68 bytes after the descriptor's header.
+  alignas(SECURITY_DESCRIPTOR) BYTE buffer[sizeof(SECURITY_DESCRIPTOR) + SECURITY_MAX_SID_SIZE];
+  DWORD needed = 0;
+  if (!::GetKernelObjectSecurity(handle, OWNER_SECURITY_INFORMATION, buffer, sizeof buffer,
+                                 &needed)) {
+    return {};
+  }
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!::GetSecurityDescriptorOwner(buffer, &owner, &defaulted)) return {};
+  return SidText(owner);
+}
 
 }  // namespace
 
@@ -240,6 +277,51 @@ bool SystemRandomGuids::Create(GuidFields* guid) {
   return true;
 }
 
+bool SystemStoreFiles::Elevated() { return ProcessIsElevated(); }
+
+std::string SystemStoreFiles::UserSid() {
+  ScopedHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
+  alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return {};
+  return SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+}
+
+std::unique_ptr<PathHold> SystemStoreFiles::Inspect(const std::u16string& path, PathFacts* facts) {
+  *facts = PathFacts();
+  // Only the rights to read attributes and the owner. A reparse point is
+  // opened itself, not what it points at. Shared for reading and writing
+  // but not for deletion: while held, the name can be neither renamed nor
+  // removed, so nobody puts something else in its place.
+  ScopedFile handle(::CreateFileW(W(path), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
+  if (!handle) {
+    DWORD error = ::GetLastError();
+    bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    facts->kind = absent ? PathKind::kAbsent : PathKind::kFile;
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!::GetFileInformationByHandle(handle.get(), &info)) {
+    facts->kind = PathKind::kFile;
+    return nullptr;
+  }
+  facts->kind =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kFile;
+  facts->reparse_point = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  facts->links = info.nNumberOfLinks;
+  facts->owner = OwnerOf(handle.get());
+  facts->known = true;
+  return std::make_unique<NameHold>(std::move(handle));
+}
+
+bool SystemStoreFiles::MakeDirectory(const std::u16string& path) {
+  return ::CreateDirectoryW(W(path), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 PathKind SystemStoreFiles::Kind(const std::u16string& path) {
   DWORD attributes = ::GetFileAttributesW(W(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kAbsent;
@@ -318,10 +400,10 @@ std::string ProgramPath() {
   return std::string(path, n < sizeof path ? n : sizeof path - 1);
 }
 
-std::u16string SystemStorePath() {
+StorePath SystemStorePath() {
   wchar_t folder[MAX_PATH] = {};
   if (!::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_DOCUMENTS, TRUE)) folder[0] = 0;
-  return ToU16(folder) + kStoreRelativePath;
+  return StorePath{ToU16(folder), kStoreRelativePath};
 }
 
 }  // namespace pvx::guid

@@ -50,9 +50,14 @@ class SystemRandomGuids : public RandomGuids {
 };
 
 // The store file through GetPrivateProfileSection(Names)W and
-// WritePrivateProfileStringW; the lock is the named mutex of StoreLockName.
+// WritePrivateProfileStringW; the lock is the named mutex of StoreLockName;
+// names are inspected through handles of their own.
 class SystemStoreFiles : public StoreFiles {
  public:
+  bool Elevated() override;
+  std::string UserSid() override;
+  std::unique_ptr<PathHold> Inspect(const std::u16string& path, PathFacts* facts) override;
+  bool MakeDirectory(const std::u16string& path) override;
   PathKind Kind(const std::u16string& path) override;
   std::unique_ptr<StoreLockHold> Lock(const std::u16string& path) override;
   std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
@@ -64,8 +69,8 @@ class SystemStoreFiles : public StoreFiles {
 // The main executable's path in the system code page, at most 1024 bytes.
 std::string ProgramPath();
 
-// The all-users documents folder (created if needed) followed by the
-// store's relative path; just the relative path when the folder is unknown.
-std::u16string SystemStorePath();
+// The all-users documents folder (created if needed; empty when unknown)
+// and the store's path below it.
+StorePath SystemStorePath();
 
 }  // namespace pvx::guid

@@ -178,7 +178,7 @@ TEST(FaultGuardTest, AFaultInTheComputationGivesTheFallbackThenALaterCallCompute
   CreateDirectoryW(dir.c_str(), nullptr);
   std::wstring file = dir + L"\\conf.db";
   DeleteFileW(file.c_str());
-  std::u16string path(file.begin(), file.end());
+  StorePath path{std::u16string(dir.begin(), dir.end()), u"\\conf.db"};
   SystemStoreFiles files;
   FaultingRandom faulting;
   auto compute = [&](RandomGuids& random, std::vector<std::string> disk) {
