@@ -115,6 +115,7 @@ class BenchSystem final : public ILogSystem {
 
   uint32_t ProcessId() override { return 0x1a2b; }
   uint32_t ThreadId() override { return 0x10; }
+  bool Elevated() override { return true; }
   int64_t WallSeconds() override { return int64_t(time(nullptr)); }
   void DebugOutput(const char16_t*) override {}
   std::u16string ExpandEnvironment(const std::u16string& t, size_t) override { return t; }
