@@ -542,6 +542,61 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
   }
 }
 
+// Runs a program to its end (at most 10 s) with its error output in a
+// file; returns its exit code, or ~0u when it did not end.
+DWORD RunWithErrors(const std::wstring& exe, const std::wstring& arguments,
+                    const std::wstring& errors) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, 0, nullptr);
+  if (err == INVALID_HANDLE_VALUE) return ~0u;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  std::wstring line = L"\"" + exe + L"\" " + arguments;
+  DWORD code = ~0u;
+  if (CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                     &pi)) {
+    if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(pi.hProcess, &code);
+    } else {
+      TerminateProcess(pi.hProcess, 1);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(err);
+  return code;
+}
+
+// A second viewer on a name another process serves refuses with a clear
+// message instead of serving beside it; the first goes on serving.
+TEST(LogViewer, ASecondViewerOnTheSameNameRefuses) {
+  const std::wstring pipe = L"pvx_log_twice";
+  std::wstring errors = TempPath(L"pvx_viewer_errors.txt");
+  ChildProcess first(TestDataPath(L"zvlog_viewer.exe"),
+                     L"--pipe " + pipe + L" --connections 1 --quiet");
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(WaitForPipe(pipe));
+  EXPECT_EQ(RunWithErrors(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --quiet",
+                          errors),
+            3u);
+  std::string said = ReadBytes(errors);
+  EXPECT_NE(said.find("another process already serves \\\\.\\pipe\\" + Narrow(ToU16(pipe)) +
+                      ": this viewer does not serve beside it"),
+            std::string::npos)
+      << said;
+  // The first viewer still has its client's connection.
+  HANDLE client = CreateFileW((L"\\\\.\\pipe\\" + pipe).c_str(), GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  CloseHandle(client);
+  EXPECT_TRUE(first.WaitForExit(5000)) << "its one connection ended";
+  DeleteFileW(errors.c_str());
+}
+
 TEST(LogExports, TheViewerShowsTheOutdatedViewerNotice) {
   const std::wstring pipe = L"pvx_log_test_notice";
   std::wstring log = TempPath(L"pvx_log_notice.log"), out = TempPath(L"pvx_notice_out.txt");
