@@ -4,7 +4,8 @@
 //       serves "\\.\pipe\NAME" (default zvlog_receiver) and prints each
 //       record as a line as it arrives; --out also writes the lines (UTF-8)
 //       to FILE, --raw the bytes received, --connections ends after N
-//       connections have closed.
+//       connections have closed. Exits with 3, saying so, when another
+//       process already serves the name.
 //   --quiet (anywhere) prints nothing on the console.
 //   zvlog_viewer --ring PID [--prefix PREFIX] [--out FILE]
 //       prints the records in process PID's shared-memory ring.
