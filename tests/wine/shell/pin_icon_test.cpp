@@ -299,9 +299,21 @@ LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM ri
   if (g_opens) g_opens->push_back({root, subkey ? subkey : L"", rights});
   return g_open_key(root, subkey, options, rights, out);
 }
+// With a stalled window named, each broadcast is first sent to that window
+// alone, as the DLL asked for it, and the time it held the sender noted:
+// other programs' windows (other tests run beside this one) may be slow to
+// answer and would blur the broadcast's own time.
+HWND g_stalled = nullptr;
+std::vector<DWORD>* g_stalled_waits = nullptr;
+
 LRESULT WINAPI RecordSend(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT flags,
                           UINT timeout, PDWORD_PTR result) {
   if (g_sends) g_sends->push_back({window, message, flags, timeout});
+  if (g_stalled && g_stalled_waits && window == HWND_BROADCAST) {
+    DWORD start = GetTickCount();
+    g_send(g_stalled, message, wp, lp, flags, timeout, nullptr);
+    g_stalled_waits->push_back(GetTickCount() - start);
+  }
   return g_send(window, message, wp, lp, flags, timeout, result);
 }
 
@@ -386,19 +398,22 @@ TEST_F(IconTest, AHungWindowDoesNotHoldTheBroadcasts) {
   ASSERT_NE(stalled.window(), nullptr);
   stalled.WaitUntilHung();
 
+  std::vector<DWORD> stalled_waits;
   g_sends = &sends;
-  DWORD start = GetTickCount();
+  g_stalled = stalled.window();
+  g_stalled_waits = &stalled_waits;
   EXPECT_EQ(host.Run("RefreshIcons", {}), Words{});
-  DWORD elapsed = GetTickCount() - start;
   g_sends = nullptr;
+  g_stalled = nullptr;
+  g_stalled_waits = nullptr;
 
   const UINT bound = shell::kSettingBroadcastTimeoutMs;
   const Send broadcast{HWND_BROADCAST, WM_SETTINGCHANGE, SMTO_ABORTIFHUNG, bound};
   EXPECT_EQ(sends, (std::vector<Send>{broadcast, broadcast}));
-  // Each broadcast passed the hung window over at once instead of waiting
-  // its time-out there (the two waits alone would take 2 x bound) ...
-  EXPECT_LT(elapsed, 2 * bound);
-  // ... and went on to the other windows.
+  // The hung window was passed over without waiting out the time-out ...
+  ASSERT_EQ(stalled_waits.size(), 2u);
+  for (DWORD wait : stalled_waits) EXPECT_LT(wait, bound);
+  // ... and the broadcasts went on to the other windows.
   EXPECT_EQ(broadcasts_, (std::vector<std::wstring>{L"31", L"32"}));
   EXPECT_EQ(ReadIconSize(), L"32");
   // Nor was it left a notice in its queue to find later.
