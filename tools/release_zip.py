@@ -77,6 +77,12 @@ def members(root, x86, amd64, linux):
     return m
 
 
+def zip_time(seconds):
+    """The entries' time for a time in seconds since 1970: the zip format
+    holds no time before 1980, no zone (UTC here) and even seconds only."""
+    return time.gmtime(max(seconds, 315532800) // 2 * 2)[:6]
+
+
 def is_program(name):
     return name.endswith((".dll", ".exe")) or name.startswith("Bin/")
 
@@ -96,9 +102,8 @@ def stage(a):
 
 
 def pack(a):
-    names = tree_files(a.stage)
-    # The zip format cannot hold times before 1980; its times have no zone.
-    stamp = time.gmtime(max(a.time, 315532800))[:6]
+    names = sorted(tree_files(a.stage))
+    stamp = zip_time(a.time)
     os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
     tmp = a.out + ".tmp"
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
@@ -126,7 +131,7 @@ def sha256(path):
 
 def sums(a):
     lines = ["%s  %s" % (sha256(a.zip), os.path.basename(a.zip))]
-    for name in tree_files(a.stage):
+    for name in sorted(tree_files(a.stage)):
         if is_program(name):
             lines.append("%s  %s" % (sha256(os.path.join(a.stage, *name.split("/"))), name))
     with open(a.out, "w", newline="\n") as f:

@@ -37,12 +37,17 @@ class PeFile:
         count = struct.unpack_from("<I", data, dirs - 4)[0]
         self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(count)]
         self.security_entry_offset = dirs + 8 * DIR_SECURITY
+        self.timestamp_offset = pe + 8
         table = opt + opt_size
+        self.headers_end = table + 40 * sections
         self.sections = []
+        self.file_sections = []  # (name, file offset, size in the file, address)
         for i in range(sections):
             name = data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("ascii", "replace")
             vsize, vaddr, raw_size, raw_ptr = struct.unpack_from("<IIII", data, table + 40 * i + 8)
             self.sections.append((name, vaddr, max(vsize, raw_size), raw_ptr))
+            if raw_size:
+                self.file_sections.append((name, raw_ptr, raw_size, vaddr))
 
     @classmethod
     def read(cls, path):

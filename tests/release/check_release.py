@@ -146,7 +146,8 @@ def check_archive(a, work):
                 % (zip_path, label, sorted(os.listdir(a.release)))], None, None
     unpacked = os.path.join(work, "nsis")
     errors = []
-    stamp = time.gmtime(max(source_time(a.root), 315532800))[:6]
+    # Zip times hold even seconds from 1980 on, with no zone.
+    stamp = time.gmtime(max(source_time(a.root), 315532800) // 2 * 2)[:6]
     with zipfile.ZipFile(zip_path) as z:
         infos = z.infolist()
         names = [i.filename for i in infos]

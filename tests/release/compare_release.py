@@ -27,15 +27,21 @@ def where(data, offset):
         pe = pe_file.PeFile(data)
     except (ValueError, IndexError):
         return ""
-    if pe.checksum_offset <= offset < pe.checksum_offset + 4:
-        return " (the header's checksum)"
-    for name, vaddr, size, raw in pe.sections:
+    fields = {pe.timestamp_offset: "the header's time stamp", pe.checksum_offset: "the header's checksum",
+              pe.security_entry_offset: "the signature's directory entry"}
+    for start, what in fields.items():
+        if start <= offset < start + 4:
+            return " (%s)" % what
+    if offset < pe.headers_end:
+        return " (the headers)"
+    for name, raw, size, vaddr in pe.file_sections:
         if raw <= offset < raw + size:
             return " (section %s, address %#x)" % (name, vaddr + offset - raw)
+    # The certificate table's entry gives a file offset, not an address.
     security, length = pe.directory(pe_file.DIR_SECURITY)
     if length and security <= offset < security + length:
         return " (the signature)"
-    return " (the headers)" if offset < 4096 else ""
+    return ""
 
 
 def compare(a, b):
