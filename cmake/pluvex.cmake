@@ -71,14 +71,17 @@ endif()
 # Reproducible binaries: the same commit gives the same bytes in any folder
 # at any time. The linker writes zero for the time stamps of the header and
 # the export directory, and no path of the tree or of the build folder
-# reaches a binary (the file names that assertions and log statements
-# carry are relative to the top of the tree).
-if(WIN32)
-  add_link_options(-Wl,--no-insert-timestamp)
+# reaches a shipped binary (file names in macros are relative to the top of
+# the tree). The native development builds keep their paths, so that a
+# debugger finds the sources.
+if(WIN32 OR PVX_STATIC_TOOLS)
+  if(WIN32)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
+  # (GCC tries the last map first: the build folder lies inside the tree.)
+  add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+                      -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/)
 endif()
-# (GCC tries the last map first: the build folder lies inside the tree.)
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
-                    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/)
 
 # C++ exceptions. The Windows build has none: no code of it throws or
 # catches, so it carries no landing pads, no handler tables and neither the
