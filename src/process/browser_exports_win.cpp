@@ -54,7 +54,7 @@ void StartKillFromDoctor(const std::wstring& install_dir) {
     return;
   }
   ScopedHandle process(pi.hProcess);
-  ::CloseHandle(pi.hThread);
+  ScopedHandle thread(pi.hThread);
   ::WaitForSingleObject(process.get(), 3000);
 }
 
@@ -84,13 +84,15 @@ ForegroundSystem& SystemForeground() {
 
 void FindDavozUvadezo(frame::Call& call) {
   call.stack().Pop(frame::kTextCapacity);
-  bool found = FindBrowser(SystemBrowsers(), CurrentBrowserTitles());
+  bool found =
+      FindBrowserForDesktop(SystemBrowsers(), SystemProcessPlatform(), CurrentBrowserTitles());
   call.Push(found ? u"find" : u"unfind");
 }
 
 void CloseDavozUvadezo(frame::Call& call) {
   call.stack().Pop(frame::kTextCapacity);
-  bool closed = CloseBrowser(SystemBrowsers(), CurrentBrowserTitles());
+  bool closed =
+      CloseBrowserForDesktop(SystemBrowsers(), SystemProcessPlatform(), CurrentBrowserTitles());
   call.Push(closed ? u"success" : u"failed");
 }
 
