@@ -5,7 +5,8 @@ the plug-in no longer takes.
 
 A block is used as it stands. The frame around it gives what every page
 assumes: Unicode, a name, LogicLib.nsh and Pluvex2.nsh. A block with no
-Section or Function of its own is put into one Section. A sentinel is
+Section or Function of its own is put into one Section, or, when makensis
+says its lines are not valid there, left at the script's level. A sentinel is
 pushed before the block's first section runs and popped after its last:
 a block that leaves or takes a stack entry fails, as does one that makensis
 refuses or warns about an unknown variable (a macro that does not exist),
@@ -38,13 +39,16 @@ def blocks(path):
         yield text.count("\n", 0, m.start()) + 1, body
 
 
-def script_for(block, result):
+def script_for(block, result, top_level=False):
     lines = []
     if not re.search(r"^\s*Unicode\s+true\b", block, re.M | re.I):
         lines.append("Unicode true")
     frame = ['Name "Pluvex2 page example"', 'OutFile "setup.exe"', "RequestExecutionLevel user",
              '!include "LogicLib.nsh"', '!include "Pluvex2.nsh"']
     push = ['Section "-pvx_doc_push"', '  Push "%s"' % SENTINEL, "SectionEnd"]
+    if top_level and not TOP_LEVEL.search(block):
+        # Script-level lines (version keys, attributes) and an empty section.
+        block += "\nSection\nSectionEnd\n"
     if TOP_LEVEL.search(block):
         # The block's own lines first (a "Unicode true" there must lead),
         # the sentinel's section just before its first section.
@@ -83,14 +87,18 @@ def main():
             os.makedirs(work)
             result = os.path.join(work, "result.txt")
             nsi = os.path.join(work, "example.nsi")
-            with open(nsi, "w", encoding="utf-8") as f:
-                f.write(script_for(block, windows_path(result)))
-            build = subprocess.run(
-                ["makensis", "-V2", "-INPUTCHARSET", "UTF8",
-                 "-X!addplugindir /%s %s" % (a.target, os.path.join(os.path.abspath(a.plugins), a.target)),
-                 "-XTarget " + a.target, "-X!addincludedir " + os.path.abspath(a.include), nsi],
-                cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-            said = build.stdout + build.stderr
+            for top_level in (False, True):
+                with open(nsi, "w", encoding="utf-8") as f:
+                    f.write(script_for(block, windows_path(result), top_level))
+                build = subprocess.run(
+                    ["makensis", "-V2", "-INPUTCHARSET", "UTF8",
+                     "-X!addplugindir /%s %s" % (a.target, os.path.join(os.path.abspath(a.plugins), a.target)),
+                     "-XTarget " + a.target, "-X!addincludedir " + os.path.abspath(a.include), nsi],
+                    cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                said = build.stdout + build.stderr
+                # A fragment of script-level lines cannot stand in a section.
+                if "not valid in Section" not in said:
+                    break
             if build.returncode != 0 or "unknown variable/constant" in said:
                 failures.append("%s: makensis: %s" % (where, said.strip()))
                 continue
