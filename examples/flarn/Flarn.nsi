@@ -197,9 +197,11 @@ Var AutoStart     ; from the settings document: "1" or "0"
 Function .onInit
   !insertmacro OpenLog "$TEMP\Flarn_setup_$${DATE}.log"
   ${Step} "Flarn ${FLARN_VERSION} setup (${PVX_TARGET}) started: $CMDLINE"
-  ; Pluvex2.nsh and Pluvex2.dll of one release, or no installation.
+  ; Pluvex2.nsh and Pluvex2.dll of one release, or no installation. The
+  ; check unpacks the plug-in; its whole file version goes to the log.
   ${Pluvex2LoadedVersion} $0
-  ${Step} "plug-in Pluvex2.dll $0"
+  ${GetFileVersion} "$PLUGINSDIR\Pluvex2.dll" $1
+  ${Step} "plug-in Pluvex2.dll $1"
   ${IfNot} ${Pluvex2VersionMatches}
     ${Step} "Pluvex2.dll $0 does not belong to Pluvex2.nsh ${PLUVEX2_VERSION}"
     MessageBox MB_ICONSTOP "This setup is damaged." /SD IDOK
