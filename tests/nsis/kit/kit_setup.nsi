@@ -152,7 +152,6 @@ Section
   !insertmacro LauncherCase "launcher-zero" "handle=000" ""
   !insertmacro LauncherCase "launcher-case" "Handle=$2" ""
   !insertmacro LauncherCase "launcher-first-counts" "handle=x handle=$2" ""
-  !insertmacro LauncherCase "launcher-gone" "handle=1$2" ""
   StrCpy $0 "false"
   ${If} ${Pluvex2LauncherPresent} "/S handle=$2"
   ${AndIfNot} ${Pluvex2LauncherPresent} "/S"
@@ -189,6 +188,8 @@ Section
   ${EndIf}
   !insertmacro Check "no-receiver-test" "$0"
   ${Pluvex2KillProcessesByPath} "${TESTDIR}\${RECEIVER}" $0
+  ; The launcher has gone: its handle names no window any more.
+  !insertmacro LauncherCase "launcher-gone" "handle=$2" ""
   ; The receiver recorded the value 45 as its eight bytes.
   StrCpy $0 "not received"
   FileOpen $2 "${TESTDIR}\receiver.txt" r
