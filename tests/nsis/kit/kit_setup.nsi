@@ -2,7 +2,9 @@
 ; shows a page: the window state, raising the installer's own window, the
 ; folder dialog (closed by a timer of the page), a picture and a licence
 ; text in controls of the page, the mutex wait and the progress record
-; sent to a stand-in receiver.
+; sent to a stand-in receiver. The receiver is found by its window's title,
+; which the Flarn example's launcher shares: kit_setup.lock holds "browser",
+; as those runs do.
 !include "kit.nsh"
 !include "nsDialogs.nsh"
 AutoCloseWindow true
