@@ -2,9 +2,15 @@
 // BM_<Pair>_Ours / BM_<Pair>_Peer:
 // - AcceptedFile: one statement accepted into the file device (clock read,
 //   line built, buffered; the file written once per full buffer) against
-//   spdlog's basic_file_sink_st with a pattern that gives our exact line
-//   (the process and thread ids and the level as literal text). Our text
-//   comes as WriteLog gives it: as it stands, with its length.
+//   spdlog writing the same bytes: its pattern formatter with our exact
+//   line (the process and thread ids and the level as literal text) into
+//   a file sink of spdlog's own parts (base_sink, file_helper) that writes
+//   each line as UTF-16LE, as our file holds it. Our text comes as
+//   WriteLog gives it: as it stands, with its length.
+//   BM_AcceptedFile_Floor is what such a statement cannot do without, in
+//   the same run: an uncontended recursive lock, the clock read, and the
+//   line's bytes (made once) copied into a buffer of the file device's
+//   size, written when full as the device writes it.
 // - FilteredOut: one statement that no device wants (ours: the relaxed read
 //   of the lowest wanted level; spdlog: its level check).
 // Before timing, both sides write the same records at the same instant and
@@ -16,7 +22,9 @@
 #include <fcntl.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/details/file_helper.h>
+#include <spdlog/details/null_mutex.h>
+#include <spdlog/sinks/base_sink.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,12 +36,14 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
 
 #include "log/clock.h"
 #include "log/controller.h"
+#include "log/devices_file.h"
 
 namespace {
 
@@ -115,6 +125,7 @@ class BenchSystem final : public ILogSystem {
 
   uint32_t ProcessId() override { return 0x1a2b; }
   uint32_t ThreadId() override { return 0x10; }
+  bool Elevated() override { return true; }
   int64_t WallSeconds() override { return int64_t(time(nullptr)); }
   void DebugOutput(const char16_t*) override {}
   std::u16string ExpandEnvironment(const std::u16string& t, size_t) override { return t; }
@@ -165,10 +176,41 @@ const char16_t* GiveText(void*, size_t* length) {
   return kText;
 }
 
+// spdlog's single-threaded file sink, writing UTF-16LE: the file begins
+// with the byte-order mark and each formatted line is widened unit by unit
+// (the bench's lines are ASCII, which SameLines checks byte for byte).
+class Utf16FileSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ public:
+  explicit Utf16FileSink(const std::string& path) {
+    file_.open(path, true);
+    spdlog::memory_buf_t mark;
+    mark.push_back(char(0xFF));
+    mark.push_back(char(0xFE));
+    file_.write(mark);
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    spdlog::memory_buf_t wide;
+    wide.resize(formatted.size() * 2);
+    for (size_t i = 0; i < formatted.size(); ++i) {
+      wide[2 * i] = formatted[i];
+      wide[2 * i + 1] = 0;
+    }
+    file_.write(wide);
+  }
+  void flush_() override { file_.flush(); }
+
+ private:
+  spdlog::details::file_helper file_;
+};
+
 // Our line layout with the ids and the level as literal text; the time
 // is UTC, so the peer is handed the UTC+8 instant to print.
 std::unique_ptr<spdlog::logger> PeerLogger(const std::string& path) {
-  auto sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(path, true);
+  auto sink = std::make_shared<Utf16FileSink>(path);
   auto logger = std::make_unique<spdlog::logger>("bench", sink);
   logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
       "%Y-%m-%d %H:%M:%S.%f 05 [1a2b:10] {setup;} %v", spdlog::pattern_time_type::utc, "\n"));
@@ -182,8 +224,11 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// Both sides write the same three records at one instant; the texts must
-// be equal, else the timings compare different work.
+// One statement's line as the file holds it (UTF-16LE), for the floor.
+std::string g_line;
+
+// Both sides write the same three records at one instant; the files must
+// be equal byte for byte, else the timings compare different work.
 bool SameLines() {
   const int64_t instant = 1405062245;  // 2014-07-11 15:04:05 in UTC+8
   const uint32_t micro = 5;
@@ -211,15 +256,11 @@ bool SameLines() {
   }
   std::string ours = ReadFile(ours_path), peer = ReadFile(peer_path);
   if (ours.size() < 2 || uint8_t(ours[0]) != 0xFF || uint8_t(ours[1]) != 0xFE) return false;
-  std::string narrowed;
-  for (size_t i = 2; i + 1 < ours.size(); i += 2) {
-    if (ours[i + 1] != 0) return false;  // the bench's lines are ASCII
-    narrowed += ours[i];
-  }
-  if (narrowed != peer || peer.empty()) {
-    std::fprintf(stderr, "lines differ:\nours: %s\npeer: %s\n", narrowed.c_str(), peer.c_str());
+  if (ours != peer || (ours.size() - 2) % 3 != 0) {
+    std::fprintf(stderr, "the two files differ (%zu and %zu bytes)\n", ours.size(), peer.size());
     return false;
   }
+  g_line = ours.substr(2, (ours.size() - 2) / 3);
   return true;
 }
 
@@ -281,6 +322,58 @@ void BM_AcceptedFile_Peer(benchmark::State& state) {
   logger->flush();
 }
 BENCHMARK(BM_AcceptedFile_Peer);
+
+void BM_AcceptedFile_Floor(benchmark::State& state) {
+  if (!g_same) return state.SkipWithError("the two sides write different lines");
+  constexpr uint32_t kBufferSize = 1000000;  // the file device's default
+  PosixFile file(BuildPath("bench_log_floor.log"));
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBufferSize]);
+  const auto* line = reinterpret_cast<const uint8_t*>(g_line.data());
+  const auto n = uint32_t(g_line.size());
+  uint32_t buffered = 0;
+  std::recursive_mutex lock;
+  Start start;
+  for (auto _ : state) {
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    int64_t now = MonotonicNanoseconds();
+    benchmark::DoNotOptimize(now);
+    if (buffered + n >= kBufferSize) {
+      uint32_t error = 0;
+      file.Write(buffer.get(), buffered, &error);
+      buffered = 0;
+    }
+    std::memcpy(buffer.get() + buffered, line, n);
+    buffered += n;
+    benchmark::ClobberMemory();
+  }
+  Counters(state, start);
+}
+BENCHMARK(BM_AcceptedFile_Floor);
+
+// The part of an accepted statement the floor leaves out: its line built
+// from the record (the same record as the statement's, in a second that
+// does not change), into a line buffer.
+void BM_AcceptedFile_LineOnly(benchmark::State& state) {
+  LineBuilder builder;
+  LogRecord r{};
+  r.seconds = 1405062245;
+  r.microseconds = 5;
+  r.level = 5;
+  r.tag = u"setup;";
+  r.text = kText;
+  r.text_length = sizeof kText / sizeof kText[0] - 1;
+  r.thread_id = 0x10;
+  r.process_id = 0x1a2b;
+  r.source = u"";
+  static char16_t out[kLineCapacity];
+  for (auto _ : state) {
+    r.microseconds = (r.microseconds + 1) % 1000000;
+    benchmark::DoNotOptimize(builder.BuildInto(r, out));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AcceptedFile_LineOnly);
 
 void BM_FilteredOut_Ours(benchmark::State& state) {
   BenchSystem system;

@@ -12,7 +12,7 @@ Result SharedSection::Open(const wchar_t* name, uint32_t size) {
   if (!section) return ErrorAsResult(GetLastError());
   bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   section_.reset(section);
-  view_ = MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
+  view_.reset(MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size));
   if (!view_) {
     Result r = ErrorAsResult(GetLastError());
     section_.reset();
@@ -20,17 +20,22 @@ Result SharedSection::Open(const wchar_t* name, uint32_t size) {
   }
   std::wstring mutex_name = std::wstring(L"locker_") + name;
   if (mutex_name.size() > 1023) mutex_name.resize(1023);
-  mutex_.reset(CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
+  // Waiting and releasing is all the mutex is used for.
+  mutex_.reset(CreateMutexExW(nullptr, mutex_name.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE));
   mapped_ = true;
   return existed ? 1 : 0;
 }
 
 void SharedSection::Release() {
-  if (view_) UnmapViewOfFile(view_);
-  view_ = nullptr;
+  view_.reset();
   section_.reset();
   mutex_.reset();
   mapped_ = false;
+}
+
+ScopedMutexHold TakeMutex(HANDLE mutex, DWORD ms) {
+  DWORD w = WaitForSingleObject(mutex, ms);
+  return ScopedMutexHold(w == WAIT_OBJECT_0 || w == WAIT_ABANDONED ? mutex : nullptr);
 }
 
 ClockSample SampleClock() {
@@ -55,22 +60,24 @@ void SetupSharedClock(SharedSection* section, LogClockBase* base) {
     *base = FreshClockBase(SampleClock());
     return;
   }
-  HANDLE mutex = section->mutex();
-  if (mutex) {
-    // A peer that keeps the mutex (stuck, or hostile) costs one short wait.
-    DWORD w = WaitForSingleObject(mutex, kClockMutexWaitMs);
-    if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
-      *base = FreshClockBase(SampleClock());
-      return;
-    }
-  }
-  if (r == 0) {
-    LogClockBase fresh = FreshClockBase(SampleClock());
-    CopyMemory(section->data(), &fresh, sizeof fresh);
-  }
   LogClockBase shared;
-  CopyMemory(&shared, section->data(), sizeof shared);
-  if (mutex) ReleaseMutex(mutex);
+  {
+    HANDLE mutex = section->mutex();
+    ScopedMutexHold held;
+    if (mutex) {
+      // A peer that keeps the mutex (stuck, or hostile) costs one short wait.
+      held = TakeMutex(mutex, kClockMutexWaitMs);
+      if (!held.held()) {
+        *base = FreshClockBase(SampleClock());
+        return;
+      }
+    }
+    if (r == 0) {
+      LogClockBase fresh = FreshClockBase(SampleClock());
+      CopyMemory(section->data(), &fresh, sizeof fresh);
+    }
+    CopyMemory(&shared, section->data(), sizeof shared);
+  }
   // Another process may have left the section zero-filled, stale or
   // hostile: only a sound base is shared, anything else gives way to a
   // private one.

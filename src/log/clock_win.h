@@ -30,15 +30,20 @@ class SharedSection {
   void Release();
 
   bool mapped() const { return mapped_; }
-  uint8_t* data() const { return static_cast<uint8_t*>(view_); }
+  uint8_t* data() const { return static_cast<uint8_t*>(view_.get()); }
   HANDLE mutex() const { return mutex_.get(); }
 
  private:
   ScopedHandle section_;
   ScopedHandle mutex_;
-  void* view_ = nullptr;
+  ScopedMapView view_;
   bool mapped_ = false;
 };
+
+// Waits at most `ms` for `mutex`; the holding is empty when another
+// process kept it longer. An abandoned mutex is held as well: its owner
+// is gone, and the data it guards is checked by whoever reads it.
+ScopedMutexHold TakeMutex(HANDLE mutex, DWORD ms);
 
 // The clock of this machine now: wall seconds, counter and tick count.
 ClockSample SampleClock();

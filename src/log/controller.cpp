@@ -157,7 +157,7 @@ Result CLogController::AddOutputDevice(const char16_t* name, int32_t type,
     default:
       return kNoSuchDevice;
   }
-  Result r = AddCustomOutputDevice(name, device, options);
+  Result r = AddEntry(name, device, options, type == kDeviceFile);
   if (r != kOk) delete device;
   return r;
 }
@@ -175,6 +175,11 @@ int CLogController::Find(const char16_t* name) const {
 
 Result CLogController::AddCustomOutputDevice(const char16_t* name, ILogOutputDevice* device,
                                              const char16_t* options) {
+  return AddEntry(name, device, options, false);
+}
+
+Result CLogController::AddEntry(const char16_t* name, ILogOutputDevice* device,
+                                const char16_t* options, bool program_path) {
   LogTrace(u"CLogController::AddCustomOutputDevice");
   std::lock_guard<ReentrantLock> hold(lock_);
   if (Result r = Check(true)) return r;
@@ -185,10 +190,11 @@ Result CLogController::AddCustomOutputDevice(const char16_t* name, ILogOutputDev
   CopyCut(entry->name, kNameCapacity, name);
   entry->device = device;
   entry->base.Parse(options);
+  entry->program_path = program_path;
   device->AddRef();
   char16_t override_text[kOverrideCapacity];
   ReadOverride(*entry, override_text);
-  ApplyOverride(entry, override_text);
+  ApplyOverride(entry, override_text, true);
   entries_[count_++] = entry;
   UpdateLowestLevel();
   return kOk;
@@ -214,9 +220,16 @@ void CLogController::ReadOverride(const Entry& entry, char16_t* out) {
   out[units] = 0;
 }
 
-void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text) {
+void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text,
+                                   bool from_user) {
   CopyCut(entry->override_text, kOverrideCapacity, override_text);
   CLogOption merged(entry->override_text);
+  // Any program of the user can write the user's key: an elevated process
+  // lets it set levels, filters and the rest, but not which file it
+  // writes to.
+  if (from_user && entry->program_path && system_->Elevated() && merged.Remove(u"path")) {
+    LogTrace(u"提升权限运行，忽略用户配置的日志路径: ", entry->name);
+  }
   merged.Append(entry->base);
   bool was = entry->enabled;
   if (const char16_t* enable = merged.GetString(u"enable", nullptr)) {
@@ -266,7 +279,7 @@ Result CLogController::ConfigOutputDevice(const char16_t* name, const char16_t* 
   if (Result r = Check(true)) return r;
   int i = Find(name ? name : u"");
   if (i < 0) return kNoSuchDevice;
-  ApplyOverride(entries_[i], override_options ? override_options : u"");
+  ApplyOverride(entries_[i], override_options ? override_options : u"", false);
   return kOk;
 }
 
@@ -310,7 +323,7 @@ Result CLogController::ReapplyChanged() {
   char16_t text[kOverrideCapacity];
   for (size_t i = 0; i < count_; ++i) {
     ReadOverride(*entries_[i], text);
-    if (!Same(text, entries_[i]->override_text)) ApplyOverride(entries_[i], text);
+    if (!Same(text, entries_[i]->override_text)) ApplyOverride(entries_[i], text, true);
   }
   return kOk;
 }

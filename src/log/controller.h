@@ -117,6 +117,9 @@ class CLogController : public ILogController {
     char16_t override_text[kOverrideCapacity] = {};
     bool enabled = false;
     CLogFilter* filter = nullptr;
+    // A file device of the controller's own: while the process is
+    // elevated, its file is the program's to choose, not the user's.
+    bool program_path = false;
   };
 
   // A record of (level, tag) with its text empty and its other fields still
@@ -141,7 +144,11 @@ class CLogController : public ILogController {
   Result Check(bool want_initialized) const;
   int Find(const char16_t* name) const;
   void ReadOverride(const Entry& entry, char16_t* out);
-  void ApplyOverride(Entry* entry, const char16_t* override_text);
+  Result AddEntry(const char16_t* name, ILogOutputDevice* device, const char16_t* options,
+                  bool program_path);
+  // `from_user`: the text comes from the user's registry key rather than
+  // from the program (ConfigOutputDevice).
+  void ApplyOverride(Entry* entry, const char16_t* override_text, bool from_user);
   void CloseEntry(Entry* entry);
   Result ReapplyChanged();
   // After any change of the entries, their enabled flags or filters: the

@@ -226,6 +226,61 @@ TEST_F(Controller, ReappliesOnlyChangedOverrides) {
             (std::vector<std::string>{"open one.log", "reconfigure two.log", "reconfigure "}));
 }
 
+// Any program of the user can write the user's key: while the process is
+// elevated, the key may not choose the file the log goes to, but its
+// filter and the rest still apply. The program itself may move the file.
+TEST(ControllerElevated, TheUsersKeyCannotMoveTheLogFileOfAnElevatedProcess) {
+  enum How { kAtAdd, kOnChange, kByProgram };
+  struct Case {
+    bool elevated;
+    How how;
+    bool moved;
+  } cases[] = {
+      {false, kAtAdd, true},   {true, kAtAdd, false},   {false, kOnChange, true},
+      {true, kOnChange, false}, {false, kByProgram, true}, {true, kByProgram, true},
+  };
+  const std::u16string setup = u"C:\\setup\\setup.log", moved = u"C:\\user\\moved.log";
+  const std::u16string override_text = u"path:'" + moved + u"' filter:level>10 buffer_size:0";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "elevated " << k.elevated << ", how " << k.how);
+    FakeSystem s;
+    s.elevated = k.elevated;
+    CLogController ctl(&s);
+    ctl.Init(u"davozuvadezo");
+    if (k.how == kAtAdd) s.SetValue(u"ld_setuplog", override_text);
+    std::u16string base = u"enable:true path:'" + setup + u"'";
+    ctl.AddOutputDevice(u"setuplog", kDeviceFile, base.c_str());
+    if (k.how == kOnChange) {
+      s.SetValue(u"ld_setuplog", override_text);
+      ctl.OnConfigFileChange();
+    } else if (k.how == kByProgram) {
+      ctl.ConfigOutputDevice(u"setuplog", override_text.c_str());
+    }
+    ctl.Log(5, u"setup;", u"low");
+    ctl.Log(20, u"setup;", u"high");
+    ctl.UnInit();
+    const std::u16string& want = k.moved ? moved : setup;
+    const std::u16string& other = k.moved ? setup : moved;
+    ASSERT_TRUE(s.files.count(want));
+    std::u16string text = FileText(*s.files[want]);
+    EXPECT_NE(text.find(u"{setup;} high\n"), std::u16string::npos) << "the file";
+    EXPECT_EQ(text.find(u"low"), std::u16string::npos) << "the override's filter applies";
+    if (s.files.count(other)) {
+      EXPECT_EQ(FileText(*s.files[other]).find(u"high"), std::u16string::npos);
+    }
+  }
+}
+
+// A device the program brings itself keeps every key of the override: its
+// options are its own, whatever it names them.
+TEST_F(Controller, ACustomDeviceOfAnElevatedProcessTakesTheWholeOverride) {
+  sys.elevated = true;
+  c.Init(u"davozuvadezo");
+  sys.SetValue(u"ld_d", u"path:user.log");
+  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1 path:program.log");
+  EXPECT_EQ(calls, (std::vector<std::string>{"open user.log"}));
+}
+
 TEST_F(Controller, MonitorNeedsAKeyAndHonoursTheSwitch) {
   sys.key_available = false;
   c.Init(u"davozuvadezo");

@@ -211,17 +211,28 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
 CLOD_File::~CLOD_File() { Close(); }
 
 Result CLOD_File::Open(const ILogOption* options) {
-  char16_t raw[kPathCapacity];
   const char16_t* given = options->GetString(u"path", u"");
-  size_t n = 0;
-  while (given[n] && n < kPathCapacity - 1) raw[n] = given[n], ++n;
-  raw[n] = 0;
   bool share = options->GetBool(u"share_read", true);
   bool async = options->GetBool(u"async", false);
 
-  char16_t expanded[kPathCapacity];
-  ExpandPathVariables(raw, system_->ProcessId(), system_->WallSeconds(), expanded, kPathCapacity);
-  std::u16string full = system_->ExpandEnvironment(expanded, kPathCapacity);
+  // A path cut to fit would name another file: a path that does not fit,
+  // as given or once expanded, is refused like one that cannot be opened.
+  // The variables at most multiply a path's length by 3.5 (${T}: 4 units
+  // to 14), so the wide buffer never cuts what fits the path field.
+  constexpr size_t kWide = kPathCapacity * 4;
+  char16_t expanded[kWide];
+  size_t n = 0;
+  while (given[n] && n < kPathCapacity) ++n;
+  std::u16string full(kPathCapacity, u' ');  // refused unless it is expanded
+  if (n < kPathCapacity &&
+      ExpandPathVariables(given, system_->ProcessId(), system_->WallSeconds(), expanded, kWide) <
+          kPathCapacity) {
+    full = system_->ExpandEnvironment(expanded, kEnvironmentCapacity);
+  }
+  if (n >= kPathCapacity || full.size() >= kPathCapacity) {
+    LogTrace(u"日志文件路径过长: ", given);
+    return ErrorAsResult(206);  // ERROR_FILENAME_EXCED_RANGE
+  }
 
   uint32_t error = 0;
   std::unique_ptr<ILogFile> file(system_->OpenFile(full.c_str(), share, async, &error));

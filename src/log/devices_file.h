@@ -43,6 +43,8 @@ class CLOD_DebugOutput final : public CLogOutputDeviceBase {
 
 inline constexpr size_t kLineCapacity = 4096;
 inline constexpr size_t kPathCapacity = 260;
+// The longest text environment references expand to.
+inline constexpr size_t kEnvironmentCapacity = 32768;
 
 // Replaces ${PID}, ${T}, ${DATE} and ${TIME} (UTC+8 at `now`); other
 // groups are removed; "${" without a later "}" is dropped. Output is cut at

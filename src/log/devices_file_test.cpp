@@ -273,6 +273,39 @@ TEST_F(FileDevice, FailuresDropBytesAndReconfigureSwitchesFiles) {
   EXPECT_EQ(FileText(*sys.files[u"two.log"]), Line(r)) << "the device goes on after a failure";
 }
 
+// A path cut to fit would be another file: one that does not fit the path
+// field (259 units), as given, after its variables or after its
+// environment references, is refused and opens nothing.
+TEST_F(FileDevice, APathThatDoesNotFitIsRefusedNotCut) {
+  struct Case {
+    std::u16string path;
+    bool opened;
+  } cases[] = {
+      {std::u16string(255, u'a') + u".log", true},                  // 259 units
+      {std::u16string(256, u'a') + u".log", false},                 // 260
+      {std::u16string(400, u'a'), false},                           // far beyond
+      {std::u16string(241, u'a') + u"${T}" + u".log", true},        // 14 digits: 259
+      {std::u16string(242, u'a') + u"${T}" + u".log", false},       // 260
+      {u"%TEMP%\\" + std::u16string(251, u'b'), true},              // C:\temp\...: 259
+      {u"%TEMP%\\" + std::u16string(252, u'b'), false},             // 260
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.size());
+    sys.files.clear();
+    CLOD_File d(&sys);
+    std::u16string options = u"path:'" + c.path + u"'";
+    Result r = Open(&d, options.c_str());
+    EXPECT_EQ(r == kOk, c.opened);
+    EXPECT_EQ(d.is_open(), c.opened);
+    EXPECT_EQ(sys.files.size(), c.opened ? 1u : 0u) << "no file of a cut name";
+    if (c.opened) {
+      EXPECT_EQ(std::u16string(d.path()).size(), 259u);
+    } else {
+      EXPECT_EQ(r, 0x800700CEu);  // ERROR_FILENAME_EXCED_RANGE
+    }
+  }
+}
+
 TEST(DebugDevice, SendsTimeTextAndLineFeed) {
   FakeSystem sys;
   CLOD_DebugOutput d(&sys);

@@ -77,12 +77,24 @@ void AppendOutdatedNotice(GrowBuffer* out, bool with_process_id, uint32_t proces
   PutText(out, kOutdatedViewerText, n);
 }
 
+bool PipeNameAcceptable(const std::u16string& name) {
+  return name.find_first_of(u"\\/:") == std::u16string::npos &&
+         name.find(u"..") == std::u16string::npos;
+}
+
+Result CLOD_Pipe::SetName(const std::u16string& name) {
+  name_ = name;
+  refused_ = !PipeNameAcceptable(name_);
+  if (!refused_) return kOk;
+  LogTrace(u"管道名称无效，管道设备不工作: ", name_.c_str());
+  return ErrorAsResult(123);  // ERROR_INVALID_NAME
+}
+
 Result CLOD_Pipe::Open(const ILogOption* options) {
   Close();
-  name_ = options->GetString(u"name", kDefaultPipeName);
   notify_old_ = options->GetBool(u"notify_old", false);
   notified_ = false;
-  return kOk;
+  return SetName(options->GetString(u"name", kDefaultPipeName));
 }
 
 Result CLOD_Pipe::Close() {
@@ -92,6 +104,7 @@ Result CLOD_Pipe::Close() {
 
 Result CLOD_Pipe::Write(const LogRecord* record) {
   if (notify_old_ && notified_) return 1;
+  if (refused_) return kOk;
   bool fresh = false;
   if (!pipe_) {
     int64_t now = system_->WallSeconds();
@@ -123,11 +136,9 @@ Result CLOD_Pipe::Write(const LogRecord* record) {
 
 Result CLOD_Pipe::Reconfigure(const ILogOption* options) {
   std::u16string name = options->GetString(u"name", name_.c_str());
-  if (name != name_) {
-    name_ = name;
-    Close();
-  }
-  return kOk;
+  if (name == name_) return kOk;
+  Close();
+  return SetName(name);
 }
 
 void InitRing(uint8_t* ring) {

@@ -36,6 +36,12 @@ void AppendRecordMessage(GrowBuffer* out, const LogRecord& record);
 // connection is new.
 void AppendOutdatedNotice(GrowBuffer* out, bool with_process_id, uint32_t process_id);
 
+// A name that stays inside the pipe folder: no "\\", "/", ":" or "..",
+// with which "\\.\pipe\" + name could reach a file or another device.
+bool PipeNameAcceptable(const std::u16string& name);
+
+// A name that is not acceptable leaves the device off (traced): it drops
+// its records without trying to connect until a good name is configured.
 class CLOD_Pipe final : public CLogOutputDeviceBase {
  public:
   explicit CLOD_Pipe(ILogSystem* system) : system_(system), name_(kDefaultPipeName) {}
@@ -49,14 +55,19 @@ class CLOD_Pipe final : public CLogOutputDeviceBase {
 
   const std::u16string& name() const { return name_; }
   bool connected() const { return pipe_ != nullptr; }
+  bool refused() const { return refused_; }
 
  private:
+  // Takes `name`, refusing it (traced) when it is not acceptable.
+  Result SetName(const std::u16string& name);
+
   ILogSystem* system_;
   std::unique_ptr<ILogPipe> pipe_;
   int64_t last_attempt_ = 0;
   std::u16string name_;
   bool notify_old_ = false;
   bool notified_ = false;
+  bool refused_ = false;
   GrowBuffer message_;
 };
 

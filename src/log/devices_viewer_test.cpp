@@ -167,6 +167,71 @@ TEST_F(PipeDevice, ReconfigureToANewNameDropsTheConnection) {
   EXPECT_EQ(pipe.name(), u"viewer_b");
 }
 
+std::vector<std::u16string> g_traced;
+const TraceBackend kCapture = {
+    [](std::u16string* v) {
+      *v = u"1";
+      return true;
+    },
+    [](const char16_t* text) { g_traced.push_back(text); },
+    []() -> uint32_t { return 0; },
+};
+
+// "\\.\pipe\..\C:\dir\file" opens the file itself: a name that could leave
+// the pipe folder keeps the device off, however it is configured.
+TEST_F(PipeDevice, ANameThatCouldLeaveThePipeFolderKeepsTheDeviceOff) {
+  struct Case {
+    std::u16string name;
+    bool accepted;
+  } cases[] = {
+      {u"zvlog_receiver", true},      {u"a.b-c_1", true},          {u"x.", true},
+      {u"..\\C:\\temp\\file", false}, {u"a\\b", false},             {u"a/b", false},
+      {u"C:x", false},                {u"..", false},              {u"a..b", false},
+  };
+  SetTraceBackend(&kCapture);
+  ResetTraceSwitch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    EXPECT_EQ(PipeNameAcceptable(c.name), c.accepted);
+    // A server on every name: a refused one would connect if it tried.
+    auto server = std::make_shared<FakePipeData>();
+    sys.listening[kPipePrefix + c.name] = server;
+    for (bool by_reconfigure : {false, true}) {
+      g_traced.clear();
+      sys.connect_attempts.clear();
+      sys.wall += 10;
+      CLOD_Pipe device(&sys);
+      CLogOption start(u"name:viewer_a");
+      std::u16string text = u"name:'" + c.name + u"'";
+      CLogOption named(text.c_str());
+      Result r = by_reconfigure ? (device.Open(&start), device.Reconfigure(&named))
+                                : device.Open(&named);
+      EXPECT_EQ(r == kOk, c.accepted) << by_reconfigure;
+      LogRecord rec = Record(u"r");
+      device.Write(&rec);
+      EXPECT_EQ(device.connected(), c.accepted);
+      EXPECT_EQ(sys.connect_attempts.size(), c.accepted ? 1u : 0u);
+      EXPECT_EQ(server->bytes.empty(), !c.accepted);
+      bool traced = false;
+      for (const auto& t : g_traced) traced |= t.find(u": " + c.name + u"\n") != t.npos;
+      EXPECT_EQ(traced, !c.accepted) << "the refusal says so";
+      server->bytes.clear();
+    }
+  }
+  // A good name configured later turns the device on again.
+  CLOD_Pipe device(&sys);
+  CLogOption bad(u"name:'..\\x'"), good(u"name:viewer_a");
+  device.Open(&bad);
+  EXPECT_TRUE(device.refused());
+  EXPECT_EQ(device.Reconfigure(&good), kOk);
+  Listen();
+  sys.wall += 10;
+  LogRecord rec = Record(u"r");
+  device.Write(&rec);
+  EXPECT_TRUE(device.connected());
+  SetTraceBackend(nullptr);
+}
+
 TEST(Ring, IndicesWrapAndTheOldestRecordIsDropped) {
   FakeSystem sys;
   sys.pid = 4660;

@@ -31,6 +31,7 @@ class FakeSystem : public ILogSystem {
  public:
   uint32_t pid = 0x1a2b;
   uint32_t tid = 0x10;
+  bool elevated = false;
   int64_t wall = 1405062245;  // 2014-07-11 15:04:05 in UTC+8
   uint32_t microseconds = 5;
   std::map<std::u16string, std::shared_ptr<FakeFileData>> files;
@@ -56,6 +57,7 @@ class FakeSystem : public ILogSystem {
 
   uint32_t ProcessId() override { return pid; }
   uint32_t ThreadId() override { return tid; }
+  bool Elevated() override { return elevated; }
   int64_t WallSeconds() override { return wall; }
   void DebugOutput(const char16_t* text) override { debug_lines.push_back(text); }
   std::u16string ExpandEnvironment(const std::u16string& text, size_t capacity) override;

@@ -9,7 +9,13 @@
 namespace pvx::log {
 
 void InitLog(frame::Call& call) {
-  std::wstring path = call.Pop(frame::kTextCapacity);
+  // One unit more than a path may have: a path that fills the buffer was
+  // longer than it could hold, and a cut path would be another file.
+  std::wstring path = call.Pop(frame::kTextCapacity + 1);
+  if (path.size() >= size_t(frame::kTextCapacity)) {
+    LogTrace(u"日志文件路径过长: ", AsU16(path.c_str()));
+    path.clear();  // the file device stays without a file
+  }
   // The value is quoted with the quote the path does not hold, so that the
   // path stays whole: a single quote (which folder names may hold) takes
   // double quotes, which no Windows path holds. Other paths keep the

@@ -78,6 +78,19 @@ void CLogOption::Append(const CLogOption& other) {
   }
 }
 
+bool CLogOption::Remove(const char16_t* key) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const char16_t* k = pairs_[i].key;
+    size_t j = 0;
+    while (k[j] && k[j] == key[j]) ++j;
+    if (k[j] != key[j]) pairs_[kept++] = pairs_[i];
+  }
+  bool removed = kept != count_;
+  count_ = kept;
+  return removed;
+}
+
 const char16_t* CLogOption::Find(const char16_t* key) const {
   for (uint32_t i = 0; i < count_; ++i) {
     if (Same(pairs_[i].key, key)) return pairs_[i].value;

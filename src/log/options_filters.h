@@ -44,6 +44,9 @@ class CLogOption final : public ILogOption {
   // Adds the other set's pairs after this set's own while fewer than 256
   // are held; they point into `other`, which must outlive this set's use.
   void Append(const CLogOption& other);
+  // Drops every pair whose key equals `key` exactly, keeping the others in
+  // their order; true when one was dropped.
+  bool Remove(const char16_t* key);
 
   const char16_t* GetString(const char16_t* key, const char16_t* fallback) const override;
   int32_t GetInt(const char16_t* key, int32_t fallback) const override;

@@ -73,6 +73,28 @@ TEST(LogOption, KeepsAtMost256PairsAndAppendsBehindItsOwn) {
   EXPECT_TRUE(over.GetBool(u"enable", false));
 }
 
+TEST(LogOption, RemoveDropsEveryPairOfExactlyThatKey) {
+  struct Case {
+    std::u16string text;
+    bool removed;
+    Pairs left;
+  } cases[] = {
+      {u"path:a enable:1 path:b", true, {{u"enable", u"1"}}},
+      {u"Path:a paths:b path :c", false, {{u"Path", u"a"}, {u"paths", u"b"}, {u"path ", u"c"}}},
+      {u"filter:level>2 path:x buffer_size:0", true,
+       {{u"filter", u"level>2"}, {u"buffer_size", u"0"}}},
+      {u"", false, {}},
+  };
+  for (const Case& c : cases) {
+    CLogOption o(c.text.c_str());
+    EXPECT_EQ(o.Remove(u"path"), c.removed) << std::string(c.text.begin(), c.text.end());
+    Pairs left;
+    for (uint32_t i = 0; i < o.count(); ++i) left.emplace_back(o.key(i), o.value(i));
+    EXPECT_EQ(left, c.left) << std::string(c.text.begin(), c.text.end());
+    EXPECT_EQ(o.GetString(u"path", nullptr), nullptr);
+  }
+}
+
 bool Accepts(const CLogFilter* f, int level, const char16_t* tag) {
   LogRecord r{};
   r.level = level;

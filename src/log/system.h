@@ -70,6 +70,10 @@ class ILogSystem {
 
   virtual uint32_t ProcessId() = 0;
   virtual uint32_t ThreadId() = 0;
+  // True when the process runs with more rights than the user's ordinary
+  // programs (an administrator's or a service's): what the user's hive
+  // holds is then input from someone with fewer rights.
+  virtual bool Elevated() = 0;
   // Wall clock, whole seconds since 1970 (UTC).
   virtual int64_t WallSeconds() = 0;
 
@@ -78,10 +82,13 @@ class ILogSystem {
 
   // Environment references (%NAME%) expanded; at most capacity - 1 units.
   virtual std::u16string ExpandEnvironment(const std::u16string& text, size_t capacity) = 0;
-  // Opens (or creates) a file for appending; null with the error on failure.
+  // Opens (or creates) a file for appending; null with the error on
+  // failure. Only a regular disk file with one link that is not a reparse
+  // point is kept: anything else counts as a file that cannot be opened.
   virtual ILogFile* OpenFile(const char16_t* path, bool share_read, bool async,
                              uint32_t* error) = 0;
-  // Connects to "\\.\pipe\" + name; null with the error on failure.
+  // Connects to "\\.\pipe\" + name; null with the error on failure,
+  // also when what opened is not a pipe.
   virtual ILogPipe* ConnectPipe(const char16_t* full_name, uint32_t* error) = 0;
   // Creates or opens a named section; null with the result code on failure.
   virtual ILogSection* OpenSection(const char16_t* name, uint32_t size, Result* result) = 0;

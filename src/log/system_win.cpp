@@ -10,6 +10,12 @@
 namespace pvx::log {
 namespace {
 
+// An unnamed event this process waits on and sets; nobody else can open it.
+HANDLE NewEvent(bool manual_reset) {
+  return CreateEventExW(nullptr, nullptr, manual_reset ? CREATE_EVENT_MANUAL_RESET : 0,
+                        SYNCHRONIZE | EVENT_MODIFY_STATE);
+}
+
 class SyncFile final : public ILogFile {
  public:
   explicit SyncFile(HANDLE h) : file_(h) {
@@ -53,7 +59,7 @@ void TraceCompletion(DWORD error) {
 // later on behalf of a file that is gone.
 class AsyncFile final : public ILogFile {
  public:
-  explicit AsyncFile(HANDLE h) : file_(h), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  explicit AsyncFile(HANDLE h) : file_(h), done_(NewEvent(true)) {}
   ~AsyncFile() override { WaitIdle(); }
   uint64_t Size() override {
     LARGE_INTEGER size{};
@@ -98,7 +104,7 @@ class AsyncFile final : public ILogFile {
 // as failed, and the device closes the pipe.
 class PipeClient final : public ILogPipe {
  public:
-  explicit PipeClient(HANDLE h) : pipe_(h), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  explicit PipeClient(HANDLE h) : pipe_(h), done_(NewEvent(true)) {}
   bool Write(const uint8_t* data, uint32_t n) override {
     if (!done_) return false;
     OVERLAPPED o{};
@@ -127,12 +133,12 @@ class Section final : public ILogSection {
   uint8_t* data() override { return section.data(); }
   bool Lock() override {
     if (!section.mutex()) return true;
-    DWORD r = WaitForSingleObject(section.mutex(), kRingMutexWaitMs);
-    return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    held_ = TakeMutex(section.mutex(), kRingMutexWaitMs);
+    return held_.held();
   }
-  void Unlock() override {
-    if (section.mutex()) ReleaseMutex(section.mutex());
-  }
+  void Unlock() override { held_.reset(); }
+  // Declared first: the holding ends before the mutex is closed.
+  ScopedMutexHold held_;
   SharedSection section;
 };
 
@@ -161,7 +167,7 @@ DWORD WINAPI MonitorThread(void* parameter) {
     LogTrace(u"参数不正确，监视线程异常退出");
     return 1;
   }
-  ScopedHandle notified(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  ScopedHandle notified(NewEvent(false));
   ArmNotification(context->key.get(), notified.get());
   HANDLE events[2] = {notified.get(), context->stop.get()};
   for (;;) {
@@ -216,7 +222,7 @@ void CALLBACK WinLogSystem::FlushCallback(PTP_CALLBACK_INSTANCE, void* context, 
 void WinLogSystem::RequestFlush() {
   if (!flush_timer_) {
     if (flush_failed_ || !flush_target_) return;
-    flush_stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    flush_stop_.reset(NewEvent(true));
     flush_timer_ = flush_stop_ ? CreateThreadpoolTimer(FlushCallback, this, nullptr) : nullptr;
     if (!flush_timer_) {
       flush_failed_ = true;
@@ -262,25 +268,48 @@ std::u16string WinLogSystem::ExpandEnvironment(const std::u16string& text, size_
 
 ILogFile* WinLogSystem::OpenFile(const char16_t* path, bool share_read, bool async,
                                  uint32_t* error) {
-  DWORD flags = FILE_ATTRIBUTE_NORMAL | (async ? FILE_FLAG_OVERLAPPED : 0);
-  HANDLE h = CreateFileW(AsWide(path), GENERIC_WRITE, share_read ? FILE_SHARE_READ : 0, nullptr,
-                         OPEN_ALWAYS, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  // Appending is all the device does: without FILE_WRITE_DATA no write can
+  // land anywhere but at the end. The reparse point itself is opened, not
+  // what it points to.
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                (async ? FILE_FLAG_OVERLAPPED : 0);
+  ScopedFile file(CreateFileW(AsWide(path), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              share_read ? FILE_SHARE_READ : 0, nullptr, OPEN_ALWAYS, flags,
+                              nullptr));
+  if (!file) {
     *error = GetLastError();
     return nullptr;
   }
-  if (async) return new AsyncFile(h);
-  return new SyncFile(h);
+  // A link planted at the log's path would have the installer write into
+  // the file it names: only a regular disk file of one link is kept.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      info.nNumberOfLinks != 1) {
+    LogTrace(u"日志文件不是单一链接的普通文件: ", path);
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  if (async) return new AsyncFile(file.release());
+  return new SyncFile(file.release());
 }
 
 ILogPipe* WinLogSystem::ConnectPipe(const char16_t* full_name, uint32_t* error) {
-  HANDLE h = CreateFileW(AsWide(full_name), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  // The server learns who we are but may not act as us.
+  ScopedFile pipe(CreateFileW(AsWide(full_name), FILE_WRITE_DATA, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
+                                  SECURITY_IDENTIFICATION,
+                              nullptr));
+  if (!pipe) {
     *error = GetLastError();
     return nullptr;
   }
-  return new PipeClient(h);
+  if (GetFileType(pipe.get()) != FILE_TYPE_PIPE) {
+    *error = ERROR_BAD_PIPE;
+    return nullptr;
+  }
+  return new PipeClient(pipe.release());
 }
 
 ILogSection* WinLogSystem::OpenSection(const char16_t* name, uint32_t size, Result* result) {
@@ -375,7 +404,7 @@ bool WinLogSystem::ReadConfigValue(const char16_t* name, uint8_t* buffer, uint32
 bool WinLogSystem::StartMonitor(CLogController* controller) {
   auto context = std::make_unique<MonitorContext>();
   context->controller = controller;
-  stop_event_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  stop_event_.reset(NewEvent(false));
   HANDLE process = GetCurrentProcess();
   if (!stop_event_ ||
       !DuplicateHandle(process, stop_event_.get(), process, context->stop.put(), 0, FALSE,

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "base/elevation_win.h"
 #include "base/unique_win.h"
 #include "log/clock_win.h"
 #include "log/system.h"
@@ -27,6 +28,7 @@ class WinLogSystem final : public ILogSystem, private IStopSignal {
 
   uint32_t ProcessId() override { return GetCurrentProcessId(); }
   uint32_t ThreadId() override { return GetCurrentThreadId(); }
+  bool Elevated() override { return ProcessIsElevated(); }
   int64_t WallSeconds() override;
   void DebugOutput(const char16_t* text) override;
   std::u16string ExpandEnvironment(const std::u16string& text, size_t capacity) override;

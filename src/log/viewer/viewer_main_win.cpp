@@ -4,7 +4,8 @@
 //       serves "\\.\pipe\NAME" (default zvlog_receiver) and prints each
 //       record as a line as it arrives; --out also writes the lines (UTF-8)
 //       to FILE, --raw the bytes received, --connections ends after N
-//       connections have closed.
+//       connections have closed. Exits with 3, saying so, when another
+//       process already serves the name.
 //   --quiet (anywhere) prints nothing on the console.
 //   zvlog_viewer --ring PID [--prefix PREFIX] [--out FILE]
 //       prints the records in process PID's shared-memory ring.
@@ -17,6 +18,7 @@
 #include "base/text.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
+#include "log/clock_win.h"
 #include "log/devices_viewer.h"
 #include "log/viewer/ring_reader.h"
 #include "log/viewer/stream_decoder.h"
@@ -41,56 +43,114 @@ struct Output {
   }
 };
 
+// How long a new connection may stay silent: a logging process sends its
+// header with its first record, in the write that connected.
+constexpr DWORD kFirstBytesWaitMs = 5000;
+// How long the ring's writer may keep the ring's lock from the dump.
+constexpr DWORD kRingLockWaitMs = 2000;
+
+// Waits for an overlapped operation on `h` at most `ms` (INFINITE: until
+// it ends); one that does not end in time is cancelled. False when it
+// failed or was cancelled.
+bool Finish(HANDLE h, OVERLAPPED* o, DWORD ms, DWORD* got) {
+  if (WaitForSingleObject(o->hEvent, ms) != WAIT_OBJECT_0) {
+    CancelIoEx(h, o);
+    GetOverlappedResult(h, o, got, TRUE);  // `o` and the buffer are ours until it is over
+    return false;
+  }
+  return GetOverlappedResult(h, o, got, FALSE) != 0;
+}
+
+bool Read(HANDLE pipe, HANDLE event, uint8_t* buffer, DWORD size, DWORD ms, DWORD* got) {
+  OVERLAPPED o{};
+  o.hEvent = event;
+  *got = 0;
+  if (ReadFile(pipe, buffer, size, got, &o)) return *got > 0;
+  if (GetLastError() != ERROR_IO_PENDING) return false;
+  return Finish(pipe, &o, ms, got) && *got > 0;
+}
+
+bool Connect(HANDLE pipe, HANDLE event) {
+  OVERLAPPED o{};
+  o.hEvent = event;
+  if (ConnectNamedPipe(pipe, &o)) return true;
+  DWORD e = GetLastError();
+  if (e == ERROR_PIPE_CONNECTED) return true;
+  if (e != ERROR_IO_PENDING) return false;
+  DWORD unused = 0;
+  // Waiting for the next logging process is what the viewer is for.
+  return Finish(pipe, &o, INFINITE, &unused);
+}
+
+void ServeConnection(HANDLE pipe, HANDLE event, Output* output, FILE* raw) {
+  pvx::log::viewer::StreamDecoder decoder;
+  std::vector<uint8_t> received;  // kept until the stream proves to be one
+  uint8_t buffer[4096];
+  DWORD got = 0;
+  bool announced = false;
+  // Once a process has announced itself it may stay quiet for as long as
+  // its installation lasts; its end closes the pipe and ends the read.
+  while (Read(pipe, event, buffer, sizeof buffer, received.empty() ? kFirstBytesWaitMs : INFINITE,
+              &got)) {
+    if (raw) {
+      fwrite(buffer, 1, got, raw);
+      fflush(raw);
+    }
+    if (!decoder.has_header() && received.size() < 4096) {
+      received.insert(received.end(), buffer, buffer + got);
+    }
+    bool ok = decoder.Feed(buffer, got);
+    if (decoder.has_header() && !announced) {
+      announced = true;
+      output->Line(u"-- connected: process " +
+                   pvx::AsciiToUtf16(std::to_string(decoder.process_id())));
+    }
+    for (const DecodedRecord& r : decoder.TakeRecords()) {
+      output->Line(pvx::log::viewer::FormatRecordLine(decoder.process_id(), r));
+    }
+    if (!ok) break;
+  }
+  if (!decoder.failed()) return;
+  // A logging process configured for older viewers sends one notice.
+  std::u16string notice;
+  while (received.size() < 4096 &&
+         Read(pipe, event, buffer, sizeof buffer, kFirstBytesWaitMs, &got)) {
+    received.insert(received.end(), buffer, buffer + got);
+  }
+  if (pvx::log::viewer::ReadOutdatedNotice(received.data(), received.size(), &notice)) {
+    output->Line(u"-- notice: " + notice);
+  } else {
+    output->Line(u"-- the stream is not one this viewer reads");
+  }
+}
+
 int ServePipe(const std::wstring& name, Output* output, FILE* raw, int connections) {
   std::wstring full = pvx::ToWide(pvx::log::kPipePrefix) + name;
+  // The only instance of the name, kept for the viewer's whole run: no
+  // other process can serve beside it and receive some of the records,
+  // nor take the name between two connections; only local processes
+  // connect.
+  pvx::ScopedFile pipe(CreateNamedPipeW(
+      full.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0,
+      nullptr));
+  if (!pipe) {
+    DWORD e = GetLastError();
+    if (e == ERROR_ACCESS_DENIED || e == ERROR_PIPE_BUSY) {
+      fprintf(stderr,
+              "another process already serves %ls: this viewer does not serve beside it "
+              "(end that process or choose another name with --pipe)\n",
+              full.c_str());
+      return 3;
+    }
+    fprintf(stderr, "cannot serve the pipe (error %lu)\n", e);
+    return 1;
+  }
+  pvx::ScopedHandle event(
+      CreateEventExW(nullptr, nullptr, CREATE_EVENT_MANUAL_RESET, SYNCHRONIZE | EVENT_MODIFY_STATE));
+  if (!event) return 1;
   for (int served = 0; connections <= 0 || served < connections; ++served) {
-    pvx::ScopedFile pipe(CreateNamedPipeW(full.c_str(), PIPE_ACCESS_INBOUND,
-                                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                                          PIPE_UNLIMITED_INSTANCES, 0, 65536, 0, nullptr));
-    if (!pipe) {
-      fprintf(stderr, "cannot serve the pipe (error %lu)\n", GetLastError());
-      return 1;
-    }
-    if (!ConnectNamedPipe(pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-      continue;
-    }
-    pvx::log::viewer::StreamDecoder decoder;
-    std::vector<uint8_t> received;  // kept until the stream proves to be one
-    uint8_t buffer[4096];
-    DWORD got = 0;
-    bool announced = false;
-    while (ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-      if (raw) {
-        fwrite(buffer, 1, got, raw);
-        fflush(raw);
-      }
-      if (!decoder.has_header() && received.size() < 4096) {
-        received.insert(received.end(), buffer, buffer + got);
-      }
-      bool ok = decoder.Feed(buffer, got);
-      if (decoder.has_header() && !announced) {
-        announced = true;
-        output->Line(u"-- connected: process " +
-                     pvx::AsciiToUtf16(std::to_string(decoder.process_id())));
-      }
-      for (const DecodedRecord& r : decoder.TakeRecords()) {
-        output->Line(pvx::log::viewer::FormatRecordLine(decoder.process_id(), r));
-      }
-      if (!ok) break;
-    }
-    std::u16string notice;
-    if (decoder.failed()) {
-      // A logging process configured for older viewers sends one notice.
-      while (ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) && got > 0 &&
-             received.size() < 4096) {
-        received.insert(received.end(), buffer, buffer + got);
-      }
-      if (pvx::log::viewer::ReadOutdatedNotice(received.data(), received.size(), &notice)) {
-        output->Line(u"-- notice: " + notice);
-      } else {
-        output->Line(u"-- the stream is not one this viewer reads");
-      }
-    }
+    if (Connect(pipe.get(), event.get())) ServeConnection(pipe.get(), event.get(), output, raw);
     DisconnectNamedPipe(pipe.get());
   }
   return 0;
@@ -103,16 +163,24 @@ int DumpRing(const std::wstring& prefix, const std::wstring& pid, Output* output
     fprintf(stderr, "no ring for process %ls (error %lu)\n", pid.c_str(), GetLastError());
     return 1;
   }
-  const void* view = MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, pvx::log::kRingBytes);
+  pvx::ScopedMapView view(MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, pvx::log::kRingBytes));
   if (!view) return 1;
   // The writer fills a slot and moves the indices while holding this mutex.
   pvx::ScopedHandle mutex(
       OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"locker_" + name).c_str()));
   std::vector<uint8_t> copy(pvx::log::kRingBytes);
-  if (mutex) WaitForSingleObject(mutex.get(), INFINITE);
-  CopyMemory(copy.data(), view, copy.size());
-  if (mutex) ReleaseMutex(mutex.get());
-  UnmapViewOfFile(view);
+  {
+    pvx::ScopedMutexHold held;
+    if (mutex) {
+      held = pvx::log::TakeMutex(mutex.get(), kRingLockWaitMs);
+      if (!held.held()) {
+        fprintf(stderr, "the ring's lock is kept by another process; try again\n");
+        return 1;
+      }
+    }
+    CopyMemory(copy.data(), view.get(), copy.size());
+  }
+  view.reset();
   std::vector<pvx::log::viewer::RingEntry> entries;
   if (!pvx::log::viewer::ReadRing(copy.data(), copy.size(), &entries)) {
     fprintf(stderr, "the section is not a log ring\n");

@@ -27,7 +27,9 @@
 #include "log/system_win.h"
 #include "log/viewer/ring_reader.h"
 #include "log/viewer/stream_decoder.h"
+#include "import_hook.h"
 #include "plugin_host.h"
+#include "scratch_folder.h"
 
 namespace pvx::log {
 namespace {
@@ -135,6 +137,15 @@ int64_t CheckLine(const std::u16string& line, int level, const std::u16string& t
   return 0;
 }
 
+template <typename F>
+bool Within(int ms, F done) {
+  for (int i = 0; i < ms / 10; ++i) {
+    if (done()) return true;
+    Sleep(10);
+  }
+  return done();
+}
+
 struct Line {
   int level;
   std::u16string text;
@@ -155,7 +166,10 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
     std::vector<Line> want;
   } cases[] = {
       {L"no override", nullptr, false, true, 0, all},
-      {L"moved, unbuffered", L"path:'%ls' buffer_size:0", true, false, 0, all},
+      // Every installer is elevated here: the user's key may not move its
+      // file, while its other keys (the buffer, the filter) still apply.
+      {L"path kept, unbuffered and filtered", L"path:'%ls' buffer_size:0 filter:level>10", false,
+       false, 0, {all[0], all[2]}},
       {L"disabled", L"enable:false", false, false, 0, {}},
       {L"filtered", L"filter:level>10", false, true, 0, {all[0], all[2]}},
       {L"async, small buffer", L"async:1 buffer_size:64 share_read:0", false, true, 300, all},
@@ -214,6 +228,198 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
     }
   }
   ClearKey();
+}
+
+// The installer as an unelevated process sees it: the token's elevation
+// answered "no" to a freshly loaded plug-in.
+decltype(&::GetTokenInformation) g_token_information = nullptr;
+int g_elevation_questions = 0;
+BOOL WINAPI UnelevatedTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS what, void* out,
+                                       DWORD size, DWORD* needed) {
+  if (what != TokenElevation || size < sizeof(TOKEN_ELEVATION)) {
+    return g_token_information(token, what, out, size, needed);
+  }
+  ++g_elevation_questions;
+  static_cast<TOKEN_ELEVATION*>(out)->TokenIsElevated = 0;
+  if (needed) *needed = sizeof(TOKEN_ELEVATION);
+  return TRUE;
+}
+
+TEST(LogExports, AnUnelevatedInstallerTakesTheWholeOverrideItsPathIncluded) {
+  std::wstring first = TempPath(L"pvx_log_unelevated_first.log");
+  std::wstring second = TempPath(L"pvx_log_unelevated_second.log");
+  ClearKey();
+  SetValue(L"ld_setuplog", L"path:'" + second + L"' buffer_size:0 filter:level>10");
+  {
+    PluginHost host;
+    test::ImportHook hook(host.module(), "advapi32.dll", "GetTokenInformation",
+                          &UnelevatedTokenInformation);
+    ASSERT_TRUE(hook.installed());
+    g_token_information = hook.original<decltype(&::GetTokenInformation)>();
+    host.Run("InitLog", {first});
+    host.Run("WriteLog", {L"5", L"filtered out"});
+    host.Run("WriteLog", {L"0x10", L"hex level"});
+    EXPECT_GE(g_elevation_questions, 1) << "the plug-in asked before it chose the file";
+  }
+  ClearKey();
+  EXPECT_FALSE(Exists(first));
+  std::vector<std::u16string> lines = LogLines(second);
+  ASSERT_EQ(lines.size(), 2u);
+  CheckLine(lines[0], 37, u"log system inited.");
+  CheckLine(lines[1], 16, u"hex level");
+  DeleteFileW(second.c_str());
+}
+
+// A path the installer's buffer cannot hold is refused, not cut: no log
+// rather than a file of another name.
+TEST(LogExports, APathLongerThanItsBufferWritesNoFile) {
+  wchar_t dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  std::wstring folder = std::wstring(dir) + L"pvx_long_path";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring path = folder + L"\\" + std::wstring(259 - folder.size() - 1 - 4, L'a') + L".log";
+  ASSERT_EQ(path.size(), 259u);
+  std::wstring longer = path.substr(0, path.size() - 4) + L"a.log";  // 260: cut, it is `path`
+  ClearKey();
+  SetValue(L"ld_setuplog", L"buffer_size:0");
+  {
+    PluginHost host;
+    host.Run("InitLog", {longer});
+  }
+  EXPECT_EQ(test::FolderNames(folder), std::vector<std::wstring>{}) << "no file of the cut name";
+  {
+    PluginHost host;
+    host.Run("InitLog", {path});
+  }
+  ClearKey();
+  EXPECT_EQ(LogLines(path).size(), 1u) << "259 units fit";
+  test::RemoveTree(folder);
+}
+
+// The log's own path, made a second name of another file, must not write
+// into that file.
+TEST(LogExports, AHardLinkPlantedAtTheLogPathLeavesItsTargetAlone) {
+  std::wstring target = TempPath(L"pvx_link_target.txt"), log = TempPath(L"pvx_link.log");
+  const std::string kContent = "someone else's file\n";
+  std::ofstream(target.c_str(), std::ios::binary) << kContent;
+  ASSERT_TRUE(CreateHardLinkW(log.c_str(), target.c_str(), nullptr));
+  ClearKey();
+  SetValue(L"ld_setuplog", L"buffer_size:0");
+  {
+    PluginHost host;
+    host.Run("InitLog", {log});
+    host.Run("WriteLog", {L"5", L"must not land in the target"});
+  }
+  ClearKey();
+  EXPECT_EQ(ReadBytes(target), kContent);
+  DeleteFileW(log.c_str());
+  DeleteFileW(target.c_str());
+}
+
+// What the plug-in asks of CreateFileW, and a pipe name answered with a
+// regular file, as a planted object could be.
+struct CreateCall {
+  std::wstring name;
+  DWORD access;
+  bool attributes;  // security attributes given
+  DWORD flags;
+};
+decltype(&::CreateFileW) g_create_file = nullptr;
+std::vector<CreateCall> g_creates;
+std::wstring g_decoy;
+HANDLE WINAPI RecordCreateFile(const wchar_t* name, DWORD access, DWORD share,
+                               SECURITY_ATTRIBUTES* sa, DWORD disposition, DWORD flags,
+                               HANDLE templ) {
+  g_creates.push_back({name, access, sa != nullptr, flags});
+  if (wcsncmp(name, L"\\\\.\\pipe\\", 9) == 0 && !g_decoy.empty()) {
+    return g_create_file(g_decoy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  }
+  return g_create_file(name, access, share, sa, disposition, flags, templ);
+}
+
+TEST(LogExports, OpensForIdentificationOnlyWithLeastRightsAndKeepsOnlyAPipe) {
+  std::wstring log = TempPath(L"pvx_log_create.log"), decoy = TempPath(L"pvx_pipe_decoy.txt");
+  const std::string kContent = "not a pipe\n";
+  std::ofstream(decoy.c_str(), std::ios::binary) << kContent;
+  ClearKey();
+  SetValue(L"ld_pipe", L"enable:true name:pvx_log_sqos");
+  g_creates.clear();
+  g_decoy = decoy;
+  {
+    PluginHost host;
+    test::ImportHook hook(host.module(), "kernel32.dll", "CreateFileW", &RecordCreateFile);
+    ASSERT_TRUE(hook.installed());
+    g_create_file = hook.original<decltype(&::CreateFileW)>();
+    host.Run("InitLog", {log});
+    host.Run("WriteLog", {L"5", L"to the pipe"});
+  }
+  g_decoy.clear();
+  ClearKey();
+  EXPECT_EQ(ReadBytes(decoy), kContent) << "what opened was no pipe: nothing is written to it";
+  bool saw_file = false, saw_pipe = false;
+  for (const CreateCall& c : g_creates) {
+    SCOPED_TRACE(Narrow(ToU16(c.name)));
+    EXPECT_FALSE(c.attributes) << "no inheritable handle";
+    if (c.name == log) {
+      saw_file = true;
+      EXPECT_EQ(c.access, DWORD(FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE));
+      EXPECT_TRUE(c.flags & FILE_FLAG_OPEN_REPARSE_POINT);
+    } else if (c.name == L"\\\\.\\pipe\\pvx_log_sqos") {
+      saw_pipe = true;
+      EXPECT_EQ(c.access, DWORD(FILE_WRITE_DATA));
+      // The impersonation level, tracking and effective-only bits.
+      EXPECT_EQ(c.flags & 0x001F0000u, DWORD(SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION));
+    }
+  }
+  EXPECT_TRUE(saw_file);
+  EXPECT_TRUE(saw_pipe);
+  DeleteFileW(log.c_str());
+  DeleteFileW(decoy.c_str());
+}
+
+// "\\.\pipe\..\C:\dir\file" is the file C:\dir\file: a pipe name from the
+// user's key that leaves the pipe folder is refused before any open.
+TEST(LogExports, APipeNameLeavingThePipeFolderNeverReachesTheFile) {
+  std::wstring target = TempPath(L"pvx_pipe_target.txt"), log = TempPath(L"pvx_log_dots.log");
+  const std::string kContent = "keep me\n";
+  std::ofstream(target.c_str(), std::ios::binary) << kContent;
+  std::wstring name = L"..\\" + target;
+  {
+    // The hazard is real here: that pipe name opens the regular file.
+    HANDLE h = CreateFileW((L"\\\\.\\pipe\\" + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(h), DWORD(FILE_TYPE_DISK));
+    CloseHandle(h);
+  }
+  test::DebugCapture capture;
+  ASSERT_TRUE(capture.ready());
+  SetEnvironmentVariableW(L"ZVLOGENV", L"1");
+  ClearKey();
+  SetValue(L"ld_pipe", L"enable:true name:'" + name + L"'");
+  {
+    PluginHost host;
+    host.Run("InitLog", {log});
+    host.Run("WriteLog", {L"5", L"must not land in the target"});
+  }
+  ClearKey();
+  SetEnvironmentVariableW(L"ZVLOGENV", nullptr);
+  EXPECT_EQ(ReadBytes(target), kContent);
+  // The refusal names the pipe (the message itself reaches the capture
+  // in the ANSI code page).
+  std::string said = Narrow(ToU16(name)) + "\n";
+  EXPECT_TRUE(Within(2000, [&] {
+    for (const std::string& t : capture.Texts()) {
+      if (t.rfind("ZVLOG:", 0) == 0 && t.size() > said.size() &&
+          t.compare(t.size() - said.size(), said.size(), said) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }));
+  DeleteFileW(target.c_str());
+  DeleteFileW(log.c_str());
 }
 
 TEST(LogExports, ALongTextIsCutByThePopAndKeptWholeInTheLine) {
@@ -334,6 +540,61 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(shown[i + 1] + "\n", Narrow(file[i]));
   }
+}
+
+// Runs a program to its end (at most 10 s) with its error output in a
+// file; returns its exit code, or ~0u when it did not end.
+DWORD RunWithErrors(const std::wstring& exe, const std::wstring& arguments,
+                    const std::wstring& errors) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                           CREATE_ALWAYS, 0, nullptr);
+  if (err == INVALID_HANDLE_VALUE) return ~0u;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  std::wstring line = L"\"" + exe + L"\" " + arguments;
+  DWORD code = ~0u;
+  if (CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                     &pi)) {
+    if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0) {
+      GetExitCodeProcess(pi.hProcess, &code);
+    } else {
+      TerminateProcess(pi.hProcess, 1);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(err);
+  return code;
+}
+
+// A second viewer on a name another process serves refuses with a clear
+// message instead of serving beside it; the first goes on serving.
+TEST(LogViewer, ASecondViewerOnTheSameNameRefuses) {
+  const std::wstring pipe = L"pvx_log_twice";
+  std::wstring errors = TempPath(L"pvx_viewer_errors.txt");
+  ChildProcess first(TestDataPath(L"zvlog_viewer.exe"),
+                     L"--pipe " + pipe + L" --connections 1 --quiet");
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(WaitForPipe(pipe));
+  EXPECT_EQ(RunWithErrors(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --quiet",
+                          errors),
+            3u);
+  std::string said = ReadBytes(errors);
+  EXPECT_NE(said.find("another process already serves \\\\.\\pipe\\" + Narrow(ToU16(pipe)) +
+                      ": this viewer does not serve beside it"),
+            std::string::npos)
+      << said;
+  // The first viewer still has its client's connection.
+  HANDLE client = CreateFileW((L"\\\\.\\pipe\\" + pipe).c_str(), GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  CloseHandle(client);
+  EXPECT_TRUE(first.WaitForExit(5000)) << "its one connection ended";
+  DeleteFileW(errors.c_str());
 }
 
 TEST(LogExports, TheViewerShowsTheOutdatedViewerNotice) {
@@ -561,15 +822,6 @@ bool Traced(const std::u16string& message) {
     if (t == u"ZVLOG:" + message + u"\n") return true;
   }
   return false;
-}
-
-template <typename F>
-bool Within(int ms, F done) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (done()) return true;
-    Sleep(10);
-  }
-  return done();
 }
 
 const wchar_t kMonitorKey[] = L"Software\\Zorvi\\ZVLOG\\pvx_wine_monitor";
