@@ -6,6 +6,7 @@
 #include "process/foreground_system_win.h"
 #include "process/foreign_window_win.h"
 #include "process/old_browser_system_win.h"
+#include "process/process_platform_win.h"
 
 namespace pvx::process {
 
@@ -22,13 +23,15 @@ HWND BrowserWindow() { return ::FindWindowExW(nullptr, nullptr, kBrowserWindowCl
 
 void FindDavozUvadezo(frame::Call& call) {
   call.stack().Pop(frame::kTextCapacity);
-  bool found = FindBrowser(SystemBrowsers(), CurrentBrowserTitles());
+  bool found =
+      FindBrowserForDesktop(SystemBrowsers(), SystemProcessPlatform(), CurrentBrowserTitles());
   call.Push(found ? u"find" : u"unfind");
 }
 
 void CloseDavozUvadezo(frame::Call& call) {
   call.stack().Pop(frame::kTextCapacity);
-  bool closed = CloseBrowser(SystemBrowsers(), CurrentBrowserTitles());
+  bool closed =
+      CloseBrowserForDesktop(SystemBrowsers(), SystemProcessPlatform(), CurrentBrowserTitles());
   call.Push(closed ? u"success" : u"failed");
 }
 
