@@ -22,10 +22,11 @@
 !verbose push
 !verbose 3
 
-; The plug-in version this file belongs to (MAJOR.MINOR.PATCH). An
-; installer built with another Pluvex2.dll can find out with
-; ${Pluvex2VersionMatches} (see "version of the plug-in" below).
-!define PLUVEX2_VERSION "1.0.0"
+; The release this file belongs to, MAJOR.MINOR.PATCH: the plug-in's own
+; version resource carries the same numbers. The build reads the project's
+; version from this line. An installer refuses a Pluvex2.dll of another
+; release with ${Pluvex2VersionMatches} (see "version of the plug-in" below).
+!define PLUVEX2_VERSION "1.1.0"
 
 ; The scratch variable of the LogicLib tests and of the ActivateSetup
 ; sentinel, declared on first use so that a script that needs neither
