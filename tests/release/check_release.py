@@ -16,6 +16,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dll"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "nsis"))
+import nsis_run  # noqa: E402
 import pe_version  # noqa: E402
 
 REQUIRED = [
@@ -68,24 +70,24 @@ def main():
     # 32-bit programs only).
     if "Plugins/amd64-unicode/Pluvex2.dll" in names:
         example = os.path.join(unpacked, "Examples", "Pluvex2")
-        build = subprocess.run(
-            ["makensis", "-V2", "-DPVX_TARGET=amd64-unicode",
-             "-X!addplugindir /amd64-unicode " + os.path.join(unpacked, "Plugins", "amd64-unicode"),
-             "-X!addincludedir " + os.path.join(unpacked, "Include"),
-             "-DOUTFILE=" + os.path.join(a.work, "Flarn-amd64-setup.exe"),
-             os.path.join(example, "Flarn.nsi")], capture_output=True, text=True)
-        if build.returncode != 0:
-            print("the amd64-unicode example does not build:\n" + build.stdout + build.stderr)
+        try:
+            nsis_run.build(os.path.join(example, "Flarn.nsi"),
+                           os.path.join(a.work, "Flarn-amd64-setup.exe"),
+                           os.path.join(unpacked, "Plugins"), "amd64-unicode",
+                           include_dirs=[os.path.join(unpacked, "Include")],
+                           defines=["PVX_TARGET=amd64-unicode"], set_target=False)
+        except nsis_run.BuildError as e:
+            print("the amd64-unicode example does not build:\n%s" % e)
             return 1
         print("the amd64-unicode example builds")
 
-    # The example, from the unpacked folder only.
+    # The example, from the unpacked folder only, its story checked.
     run = subprocess.run(
-        [sys.executable, os.path.join(ROOT, "tools", "flarn_example.py"),
+        [sys.executable, os.path.join(HERE, "check_example.py"),
          "--example", os.path.join(unpacked, "Examples", "Pluvex2"),
          "--plugins", os.path.join(unpacked, "Plugins"),
          "--include", os.path.join(unpacked, "Include"),
-         "--out", os.path.join(a.work, "example"), "--wine-run", a.wine_run, "--check"],
+         "--out", os.path.join(a.work, "example"), "--wine-run", a.wine_run],
         capture_output=True, text=True)
     print(run.stdout[-6000:], run.stderr[-2000:])
     if run.returncode != 0:
