@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/number.h"
+#include "base/time_units.h"
 
 namespace pvx::log {
 
@@ -151,9 +152,9 @@ bool ToChinaTime(int64_t seconds, CalendarTime* out) {
   *out = CalendarTime{};
   // The range of a Windows file time: from 1601 up to 2^63 hundred-
   // nanosecond units, which is also what the system's conversion accepts.
-  constexpr int64_t kTo1601 = 11644473600;
+  constexpr int64_t kTo1601 = kSecondsFrom1601To1970;
   constexpr int64_t kZone = 28800;
-  constexpr int64_t kMaxFileSeconds = INT64_MAX / 10000000;
+  constexpr int64_t kMaxFileSeconds = INT64_MAX / kFileTimeTicksPerSecond;
   if (seconds < -kTo1601 - kZone || seconds > kMaxFileSeconds - kTo1601 - kZone) return false;
   int64_t local = seconds + kZone;
   int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
@@ -178,10 +179,7 @@ size_t FormatLogTime(int64_t seconds, const char16_t* pattern, char16_t* out, si
   };
   auto digits = [&](int value, int width) {
     char16_t buf[4];
-    for (int i = width - 1; i >= 0; --i) {
-      buf[i] = char16_t(u'0' + value % 10);
-      value /= 10;
-    }
+    PutFixedDecimal(buf, uint32_t(value), width);
     for (int i = 0; i < width; ++i) put(buf[i]);
   };
   for (const char16_t* p = pattern; p && *p; ++p) {
@@ -230,17 +228,6 @@ bool TraceOn() {
   return s == 2;
 }
 
-void Decimal(uint32_t value, char16_t* out) {
-  char16_t buf[12];
-  int n = 0;
-  do {
-    buf[n++] = char16_t(u'0' + value % 10);
-    value /= 10;
-  } while (value);
-  for (int i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
-  out[n] = 0;
-}
-
 }  // namespace
 
 void SetTraceBackend(const TraceBackend* backend) {
@@ -278,7 +265,7 @@ void LogTrace(const char16_t* message, const char16_t* detail) {
 void LogTraceNumber(const char16_t* message, uint32_t error) {
   if (!TraceOn()) return;
   char16_t number[12];
-  Decimal(error, number);
+  number[PutDigits(number, error)] = 0;
   LogTrace(message, number);
 }
 

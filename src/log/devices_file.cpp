@@ -4,23 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "base/number.h"
 #include "log/clock.h"
 
 namespace pvx::log {
 namespace {
-
-// Writes `value` in base 10 or 16 (lower case) without leading zeros.
-size_t PutNumber(uint32_t value, uint32_t base, char16_t* out) {
-  char16_t buf[12];
-  size_t n = 0;
-  do {
-    uint32_t d = value % base;
-    buf[n++] = char16_t(d < 10 ? u'0' + d : u'a' + d - 10);
-    value /= base;
-  } while (value);
-  for (size_t i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
-  return n;
-}
 
 // Copies the text, at most `room` units, in one run; returns the units.
 size_t CopyRun(char16_t* out, const char16_t* text, size_t room) {
@@ -56,12 +44,6 @@ size_t CopyShort(char16_t* out, const char16_t* text, size_t room) {
     for (; n < room && text[n]; ++n) out[n] = text[n];
   }
   return n;
-}
-
-// Two decimal digits of a value below 100.
-void PutTwo(char16_t* out, uint32_t value) {
-  out[0] = char16_t(u'0' + value / 10);
-  out[1] = char16_t(u'0' + value % 10);
 }
 
 // Six decimal digits of a value below 1000000, as three pairs worked on
@@ -128,7 +110,7 @@ size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t 
       char16_t value[32];
       size_t vlen = 0;
       if (SameText(name, len, u"PID")) {
-        vlen = PutNumber(process_id, 10, value);
+        vlen = PutDigits(value, process_id);
       } else if (SameText(name, len, u"T")) {
         vlen = FormatLogTime(now, u"YmdHMS", value, 32);
       } else if (SameText(name, len, u"DATE")) {
@@ -168,13 +150,13 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
     uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
     char16_t* h = head_;
     *h++ = u' ';
-    PutTwo(h, level);
+    PutFixedDecimal(h, level, 2);
     h += 2;
     *h++ = u' ';
     *h++ = u'[';
-    h += PutNumber(record.process_id, 16, h);
+    h += PutDigits(h, record.process_id, 16);
     *h++ = u':';
-    h += PutNumber(record.thread_id, 16, h);
+    h += PutDigits(h, record.thread_id, 16);
     *h++ = u']';
     *h++ = u' ';
     *h++ = u'{';
