@@ -2,6 +2,7 @@
 #include "log/clock.h"
 
 #include <atomic>
+#include <iterator>
 
 #include "base/number.h"
 #include "base/time_units.h"
@@ -177,35 +178,23 @@ size_t FormatLogTime(int64_t seconds, const char16_t* pattern, char16_t* out, si
   auto put = [&](char16_t c) {
     if (n < capacity - 1) out[n++] = c;
   };
-  auto digits = [&](int value, int width) {
-    char16_t buf[4];
-    PutFixedDecimal(buf, uint32_t(value), width);
-    for (int i = 0; i < width; ++i) put(buf[i]);
-  };
+  // The pattern's letters: the field each stands for and its width.
+  const struct {
+    char16_t letter;
+    int value;
+    int width;
+  } fields[] = {{u'Y', t.year, 4}, {u'm', t.month, 2},  {u'd', t.day, 2},
+                {u'H', t.hour, 2}, {u'M', t.minute, 2}, {u'S', t.second, 2}};
   for (const char16_t* p = pattern; p && *p; ++p) {
-    switch (*p) {
-      case u'Y':
-        digits(t.year, 4);
-        break;
-      case u'm':
-        digits(t.month, 2);
-        break;
-      case u'd':
-        digits(t.day, 2);
-        break;
-      case u'H':
-        digits(t.hour, 2);
-        break;
-      case u'M':
-        digits(t.minute, 2);
-        break;
-      case u'S':
-        digits(t.second, 2);
-        break;
-      default:
-        put(*p);
-        break;
+    const auto* field = fields;
+    while (field != std::end(fields) && field->letter != *p) ++field;
+    if (field == std::end(fields)) {
+      put(*p);
+      continue;
     }
+    char16_t buf[4];
+    PutFixedDecimal(buf, uint32_t(field->value), field->width);
+    for (int i = 0; i < field->width; ++i) put(buf[i]);
   }
   out[n] = 0;
   return n;
