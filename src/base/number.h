@@ -22,6 +22,15 @@ int32_t ReadDecimalClamped(std::u16string_view text);
 // width of handles carried as text in a 64-bit process.
 int64_t ReadDecimalClamped64(std::u16string_view text);
 
+// The value of a hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), or -1 for
+// any other character.
+constexpr int HexDigitValue(char32_t c) {
+  if (c >= '0' && c <= '9') return int(c - '0');
+  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+  return -1;
+}
+
 // Writes `value` in base 10 or 16 (lower-case letters unless `upper`)
 // without leading zeros and without a terminator; returns the units written
 // (at most 10). Inline, for char or char16_t: the log's statement path

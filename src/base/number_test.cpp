@@ -110,5 +110,19 @@ TEST(NumberWriting, PutFixedDecimalKeepsTheLastDigits) {
   }
 }
 
+TEST(NumberReading, HexDigitValueOfEveryUnit) {
+  const char* const kDigits = "0123456789abcdef";
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    int expected = -1;
+    for (int d = 0; d < 16; ++d) {
+      if (c == char32_t(kDigits[d]) || (d >= 10 && c == char32_t(kDigits[d] - 'a' + 'A')))
+        expected = d;
+    }
+    ASSERT_EQ(HexDigitValue(c), expected) << unsigned(c);
+  }
+  // Beyond the basic plane too: a code point whose low bits spell a digit.
+  EXPECT_EQ(HexDigitValue(char32_t(0x10041)), -1);
+}
+
 }  // namespace
 }  // namespace pvx

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "base/number.h"
 #include "log/clock.h"
@@ -66,13 +67,6 @@ void PutSix(char16_t* out, uint32_t value) {
   std::memcpy(out + 4, &second, sizeof second);
 }
 
-bool SameText(const char16_t* a, size_t n, const char16_t* b) {
-  for (size_t i = 0; i < n; ++i) {
-    if (b[i] != a[i] || b[i] == 0) return false;
-  }
-  return b[n] == 0;
-}
-
 }  // namespace
 
 Result CLOD_DebugOutput::Write(const LogRecord* record) {
@@ -106,16 +100,16 @@ size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t 
         p += 2;  // an unclosed group: drop "${", copy the rest
         continue;
       }
-      size_t len = size_t(close - name);
+      std::u16string_view variable(name, size_t(close - name));
       char16_t value[32];
       size_t vlen = 0;
-      if (SameText(name, len, u"PID")) {
+      if (variable == u"PID") {
         vlen = PutDigits(value, process_id);
-      } else if (SameText(name, len, u"T")) {
+      } else if (variable == u"T") {
         vlen = FormatLogTime(now, u"YmdHMS", value, 32);
-      } else if (SameText(name, len, u"DATE")) {
+      } else if (variable == u"DATE") {
         vlen = FormatLogTime(now, u"Ymd", value, 32);
-      } else if (SameText(name, len, u"TIME")) {
+      } else if (variable == u"TIME") {
         vlen = FormatLogTime(now, u"HMS", value, 32);
       }
       put(value, vlen);
