@@ -57,17 +57,22 @@ void AppendHexTo(Text* out, uint32_t value, int digits, bool upper) {
 }
 
 template <typename Text>
-void AppendDecimalTo(Text* out, int32_t value, int width) {
-  // The magnitude as unsigned, so that INT32_MIN has one.
-  uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-  typename Text::value_type text[10];
-  size_t n = PutDigits(text, magnitude);
+void AppendDecimalTo(Text* out, int64_t value, int width) {
+  // The magnitude as unsigned, so that the most negative value has one.
+  uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+  using Char = typename Text::value_type;
+  Char reversed[20];
+  size_t n = 0;
+  do {
+    reversed[n++] = Char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
   if (value < 0) {
     out->push_back('-');
     --width;
   }
   if (width > 0 && size_t(width) > n) out->append(size_t(width) - n, '0');
-  out->append(text, n);
+  while (n) out->push_back(reversed[--n]);
 }
 
 }  // namespace
@@ -84,7 +89,7 @@ void AppendDecimal(std::string* out, int32_t value, int width) {
   AppendDecimalTo(out, value, width);
 }
 
-void AppendDecimal(std::u16string* out, int32_t value, int width) {
+void AppendDecimal(std::u16string* out, int64_t value, int width) {
   AppendDecimalTo(out, value, width);
 }
 

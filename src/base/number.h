@@ -67,9 +67,10 @@ void AppendHex(std::string* out, uint32_t value, int digits, bool upper = true);
 // with the sign counted in the width: what printf's "%0<width>d" writes.
 void AppendDecimal(std::string* out, int32_t value, int width = 1);
 
-// The same two writers for UTF-16 text.
+// The same two writers for UTF-16 text; the decimal one over the signed
+// 64-bit range ("%0<width>lld").
 void AppendHex(std::u16string* out, uint32_t value, int digits, bool upper = true);
-void AppendDecimal(std::u16string* out, int32_t value, int width = 1);
+void AppendDecimal(std::u16string* out, int64_t value, int width = 1);
 
 // Appends an unsigned value in decimal without leading zeros (process ids,
 // error codes).

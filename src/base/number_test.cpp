@@ -65,6 +65,24 @@ TEST(NumberWriting, Utf16FormsMatchNarrowForms) {
   }
 }
 
+TEST(NumberWriting, Utf16DecimalCoversTheSigned64BitRange) {
+  const int64_t values[] = {int64_t(INT32_MAX) + 1,
+                            int64_t(INT32_MIN) - 1,
+                            1000000000000,
+                            -9876543210,
+                            INT64_MAX,
+                            INT64_MIN};
+  for (int64_t v : values) {
+    for (int width : {1, 21}) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%0*lld", width, static_cast<long long>(v));
+      std::u16string text = u"<";
+      AppendDecimal(&text, v, width);
+      EXPECT_EQ(text, u"<" + AsciiToUtf16(expected)) << v << " " << width;
+    }
+  }
+}
+
 TEST(NumberWriting, PutDigitsMatchesPrintfInBothBases) {
   const uint32_t values[] = {0, 1, 9, 10, 15, 16, 99, 100, 0xABCDEF, 4000000000u, UINT32_MAX};
   for (uint32_t v : values) {
