@@ -56,11 +56,13 @@ void AppendHexTo(Text* out, uint32_t value, int digits, bool upper) {
   out->append(text, n);
 }
 
-template <typename Text>
-void AppendDecimalTo(Text* out, int64_t value, int width) {
-  // The magnitude as unsigned, so that the most negative value has one.
-  uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+// Magnitude is uint32_t or uint64_t: the narrow writer keeps to 32-bit
+// arithmetic, which a 32-bit build does inline.
+template <typename Magnitude, typename Text, typename Signed>
+void AppendDecimalTo(Text* out, Signed value, int width) {
   using Char = typename Text::value_type;
+  // The magnitude as unsigned, so that the most negative value has one.
+  Magnitude magnitude = value < 0 ? 0 - Magnitude(value) : Magnitude(value);
   Char reversed[20];
   size_t n = 0;
   do {
@@ -86,11 +88,11 @@ void AppendHex(std::u16string* out, uint32_t value, int digits, bool upper) {
 }
 
 void AppendDecimal(std::string* out, int32_t value, int width) {
-  AppendDecimalTo(out, value, width);
+  AppendDecimalTo<uint32_t>(out, value, width);
 }
 
 void AppendDecimal(std::u16string* out, int64_t value, int width) {
-  AppendDecimalTo(out, value, width);
+  AppendDecimalTo<uint64_t>(out, value, width);
 }
 
 void AppendUnsigned(std::u16string* out, uint32_t value) {
