@@ -15,6 +15,8 @@
 # pvx_hot_sources(<folder> <files...>) compiles files of src/<folder> for
 # speed when the rest is compiled for size.
 
+set(PVX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # Release optimisation. "size": -Oz everywhere but the hot files, which get
 # -O2 (the shipped build; the installer downloads every byte). "speed": -O2
 # everywhere (to measure what the size flags cost). The size build also
@@ -41,6 +43,44 @@ if(WIN32)
   add_compile_options(-ffunction-sections -fdata-sections
                       $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/lean_libstdcxx.h>)
   add_link_options(-Wl,--gc-sections)
+endif()
+
+# A stack buffer overrun ends the process instead of returning through a
+# changed address. Every build takes it (the native benchmarks measure its
+# cost with -DPVX_STACK_PROTECTOR=OFF beside the default).
+option(PVX_STACK_PROTECTOR "Compile with -fstack-protector-strong" ON)
+if(PVX_STACK_PROTECTOR)
+  add_compile_options(-fstack-protector-strong)
+  # The driver adds libssp where the C library lacks the guard.
+  add_link_options(-fstack-protector-strong)
+endif()
+
+if(WIN32)
+  # What the loader needs for ASLR and DEP: a base that may move (with the
+  # relocation table that lets it), no execution from data pages, and on
+  # x86-64 the whole 64-bit address range for the base. No data is
+  # auto-imported, so the loader never has to unprotect code or constant
+  # pages to patch pseudo-relocations.
+  add_link_options(-Wl,--dynamicbase -Wl,--nxcompat -Wl,--enable-reloc-section
+                   -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_link_options(-Wl,--high-entropy-va)
+  endif()
+endif()
+
+# Reproducible binaries: the same commit gives the same bytes in any folder
+# at any time. The linker writes zero for the time stamps of the header and
+# the export directory, and no path of the tree or of the build folder
+# reaches a shipped binary (file names in macros are relative to the top of
+# the tree). The native development builds keep their paths, so that a
+# debugger finds the sources.
+if(WIN32 OR PVX_STATIC_TOOLS)
+  if(WIN32)
+    add_link_options(-Wl,--no-insert-timestamp)
+  endif()
+  # (GCC tries the last map first: the build folder lies inside the tree.)
+  add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+                      -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/)
 endif()
 
 # C++ exceptions. The Windows build has none: no code of it throws or
@@ -89,7 +129,23 @@ function(pvx_ship target folder)
   if(WIN32)
     target_link_libraries(${target} PRIVATE pvx_runtime)
     target_link_options(${target} PRIVATE -s)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      pvx_as_invoker(${target})
+    endif()
   endif()
+endfunction()
+
+# A program's manifest asking to run with its caller's rights: without one,
+# Windows' installer detection may raise a program whose name looks like a
+# setup tool, and it would run elevated where its user did not ask for it.
+function(pvx_as_invoker target)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+  # 1 = the process manifest, 24 = RT_MANIFEST.
+  file(CONFIGURE OUTPUT ${rc} CONTENT "1 24 \"${PVX_CMAKE_DIR}/as_invoker.manifest\"\n")
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} TARGET_DIRECTORY ${target} APPEND
+               PROPERTY OBJECT_DEPENDS ${PVX_CMAKE_DIR}/as_invoker.manifest)
 endfunction()
 
 function(pvx_warnings target)

@@ -3,7 +3,8 @@
 # pvx_version_resource(<target> "<FileDescription>"
 #                      [PRODUCT <name>] [VERSION <a.b.c[.d]>])
 # gives a Windows executable or DLL target a version resource built from
-# the project version (or the one given, for the example's stand-ins): the
+# the project version (cmake/project_version.cmake; or the one given, for
+# the example's stand-ins): the
 # fixed numbers Windows compares and the string block Explorer's properties
 # page shows. Natively it does nothing.
 
@@ -24,10 +25,18 @@ function(pvx_version_resource target description)
   if(A_PRODUCT)
     set(product "${A_PRODUCT}")
   endif()
-  # The top-level project's version, whichever directory calls this.
+  # The top-level project's version, whichever directory calls this; a
+  # development build says so in its product version and flags.
   set(version "${CMAKE_PROJECT_VERSION}")
+  set(label "${PVX_VERSION_LABEL}")
+  set(flags "0x0L")
+  if(PVX_PRERELEASE)
+    set(flags "0x2L")  # VS_FF_PRERELEASE
+  endif()
   if(A_VERSION)
     set(version "${A_VERSION}")
+    set(label "${A_VERSION}")
+    set(flags "0x0L")
   endif()
   string(REPLACE "." ";" parts "${version}")
   list(LENGTH parts count)
@@ -57,7 +66,7 @@ function(pvx_version_resource target description)
 FILEVERSION ${MAJOR},${MINOR},${PATCH},${TWEAK}
 PRODUCTVERSION ${MAJOR},${MINOR},${PATCH},${TWEAK}
 FILEFLAGSMASK 0x3fL
-FILEFLAGS 0x0L
+FILEFLAGS ${flags}
 FILEOS 0x40004L
 FILETYPE ${file_type}
 FILESUBTYPE 0x0L
@@ -73,7 +82,7 @@ BEGIN
       VALUE \"LegalCopyright\", \"${PVX_COPYRIGHT}\"
       VALUE \"OriginalFilename\", \"$<TARGET_FILE_NAME:${target}>\"
       VALUE \"ProductName\", \"${product}\"
-      VALUE \"ProductVersion\", \"${version}\"
+      VALUE \"ProductVersion\", \"${label}\"
     END
   END
   BLOCK \"VarFileInfo\"

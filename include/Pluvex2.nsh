@@ -22,6 +22,11 @@
 !verbose push
 !verbose 3
 
+; The release this file belongs to, MAJOR.MINOR.PATCH: the plug-in's own
+; version resource carries the same numbers. The build reads the project's
+; version from this line.
+!define PLUVEX2_VERSION "1.1.0"
+
 ; The scratch variable of the LogicLib tests and of the ActivateSetup
 ; sentinel, declared on first use so that a script that needs neither
 ; gets no "variable not referenced" warning.

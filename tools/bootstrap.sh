@@ -5,17 +5,18 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-i686-dev mingw-w64-tools
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev
-  nsis wine wine32:i386 wine64 xvfb xauth
+  nsis wine wine32:i386 wine64
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   librapidxml-dev libcrypto++-dev libcrypto++-utils libssl-dev
   libspdlog-dev
   clang-format python3
   clang libclang-rt-14-dev
+  osslsigncode openssl
 )
 
 missing=()

@@ -26,6 +26,8 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "nsis"))
 import nsis_run  # noqa: E402
 from nsis_run import windows_path as winpath  # noqa: E402

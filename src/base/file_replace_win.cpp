@@ -36,6 +36,8 @@ bool WinReplaceSteps::Write(const uint8_t* bytes, size_t size) {
 
 bool WinReplaceSteps::Flush() { return FlushFileBuffers(file_.get()) != 0; }
 
+// Closed by hand: closing is a step whose failure the sequence must see (an
+// owner ignores it).
 bool WinReplaceSteps::Close() { return CloseHandle(file_.release()) != 0; }
 
 bool WinReplaceSteps::Move(const std::u16string& from, const std::u16string& to, bool replace) {

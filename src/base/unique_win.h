@@ -3,8 +3,8 @@
 // heap, global and COM blocks, COM texts and COM interface pointers, and
 // two holdings: a mutex's ownership and a thread's COM initialisation.
 // Each kind is a traits struct naming its type, its empty value and how it
-// is released; the holdings and VARIANTs, which are not plain values, have
-// small classes of their own at the end.
+// is released; the holdings, VARIANTs and PROPVARIANTs, which are not plain
+// values, have small classes of their own at the end.
 //
 // Error convention: owners never fail; release errors are ignored because
 // nothing can be done about them at that point.
@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
+#include <propidl.h>
 #include <unknwn.h>
 
 #include <utility>
@@ -201,6 +202,27 @@ class ScopedVariant {
 
  private:
   VARIANT value_;
+};
+
+// A PROPVARIANT cleared when it ends (which frees a text or block it
+// holds); VT_EMPTY to begin with.
+class ScopedPropVariant {
+ public:
+  ScopedPropVariant() noexcept { ::PropVariantInit(&value_); }
+  ~ScopedPropVariant() { ::PropVariantClear(&value_); }
+  ScopedPropVariant(const ScopedPropVariant&) = delete;
+  ScopedPropVariant& operator=(const ScopedPropVariant&) = delete;
+
+  PROPVARIANT& get() noexcept { return value_; }
+  const PROPVARIANT& get() const noexcept { return value_; }
+  // Clears what is held and returns the PROPVARIANT for an out-parameter.
+  PROPVARIANT* put() noexcept {
+    ::PropVariantClear(&value_);
+    return &value_;
+  }
+
+ private:
+  PROPVARIANT value_;
 };
 
 }  // namespace pvx

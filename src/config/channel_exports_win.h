@@ -1,25 +1,12 @@
-// Channel identity exports and the two system reads they rest on: the
-// channel identifier stamped in the running executable's version resource
-// and the main identifier an earlier installation left in the registry.
+// Channel identity exports over the reads of channel_platform_win.
 //
 // Error convention: nothing is reported as a failure; every failing step
 // ends in empty text (or the placeholder, as ResolveChannelName says).
 #pragma once
 
-#include <string>
-
 #include "frame/frame_win.h"
 
 namespace pvx::config {
-
-// The channel identifier of the running executable (see ResolveChannelName).
-std::u16string ReadChannelName();
-
-// The main identifier under HKLM "SOFTWARE\Zorvi\Flarn": "MainTn" as it is,
-// else the enciphered "from" deciphered and cut by StripTnSuffix. False when
-// the key cannot be opened for reading and writing, or neither value gives
-// text; *main is left as it was then.
-bool ReadPreInstalledMainTn(std::u16string* main);
 
 // Exports. Pops and pushes as the installer script expects them.
 void GetMainTn(frame::Call& call);         // pushes the channel identifier

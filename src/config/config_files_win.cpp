@@ -7,11 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "base/ansi_win.h"
 #include "base/file_replace_win.h"
 #include "base/text.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "config/config_cipher.h"
+#include "config/portal.h"
 
 namespace pvx::config {
 namespace {
@@ -84,6 +86,31 @@ bool LoadXmlItem(const std::wstring& path, std::u16string_view element_path, std
   if (!value) return false;
   *text = std::move(*value);
   return true;
+}
+
+std::array<std::u16string, 8> WriteBrowserDefaults(const std::wstring& plain,
+                                                   const std::wstring& directory) {
+  CBrowserConfig config;
+  LoadPlainConfig(plain, &config);
+  // An empty directory would name "\browserconfig", at the root of the
+  // current drive, which no installer means: nothing is written then.
+  if (!directory.empty())
+    SaveEncryptedConfig(directory + L"\\" + ToWide(kBrowserDocumentName), config);
+  return {PercentDecode(config.Check2.field4, &AnsiToU16),
+          PercentDecode(config.Check1.field4, &AnsiToU16),
+          config.Check2.field1,
+          config.Check2.field2,
+          config.Check1.field1,
+          config.Check1.field2,
+          config.SetDefault ? u"1" : u"0",
+          config.AutoStart ? u"1" : u"0"};
+}
+
+std::optional<CTnConfig> LoadTnConfigFromDir(const std::wstring& directory) {
+  CTnConfig loaded;
+  if (!LoadEncryptedConfig(directory + L"\\" + ToWide(kChannelDocumentName), &loaded))
+    return std::nullopt;
+  return NormalizeTnConfig(loaded);
 }
 
 }  // namespace pvx::config

@@ -9,7 +9,9 @@
 // says otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,5 +40,18 @@ bool LoadEncryptedConfig(const std::wstring& path, CXmlConfigBase* config);
 bool SaveEncryptedConfig(const std::wstring& path, const CXmlConfigBase& config);
 // Sets *text to the element at `element_path` of a plain XML file.
 bool LoadXmlItem(const std::wstring& path, std::u16string_view element_path, std::u16string* text);
+
+// GetDefaultDatas' work: applies the plain browser document at `plain`
+// (defaults where it is missing or bad), writes it enciphered as
+// "browserconfig" in `directory` (nothing when the directory is empty) and
+// returns the eight values in push order: decoded Check2 field 4, decoded
+// Check1 field 4, Check2 fields 1 and 2, Check1 fields 1 and 2, then "1" or
+// "0" for SetDefault and for AutoStart.
+std::array<std::u16string, 8> WriteBrowserDefaults(const std::wstring& plain,
+                                                   const std::wstring& directory);
+
+// The enciphered channel document in `directory`, normalised; nothing when
+// it cannot be loaded.
+std::optional<CTnConfig> LoadTnConfigFromDir(const std::wstring& directory);
 
 }  // namespace pvx::config

@@ -4,9 +4,6 @@
 // cannot be read leaves the defaults, and the pushes are always made.
 #pragma once
 
-#include <string>
-
-#include "config/xml_config.h"
 #include "frame/frame_win.h"
 
 namespace pvx::config {
@@ -21,10 +18,6 @@ void GetDefaultDatas(frame::Call& call);
 // Pops a plain XML file's path and an element path ("a\b\c"); pushes the
 // element's text, or "".
 void LoadXmlConfitItem(frame::Call& call);
-
-// Fills *config from the enciphered channel document in `directory`,
-// normalised; false (and *config untouched) when it cannot be loaded.
-bool LoadTnConfigFromDir(const std::wstring& directory, CTnConfig* config);
 
 // Pops the directory of the channel document; pushes the portal link, or
 // the portal address alone.

@@ -1,18 +1,8 @@
-// The environment exports over the OS-free rules and the real system.
+// The environment exports: argument order and result words over the
+// system queries of env_platform_win and the OS-free rules.
 #include "env/env_exports_win.h"
 
-#include <windows.h>
-#include <iphlpapi.h>
-#include <shlobj.h>
-#include <shlwapi.h>
-
-#include <cstring>
-#include <optional>
-#include <vector>
-
-#include "base/text.h"
-#include "base/wide_win.h"
-#include "env/system_facts.h"
+#include "env/env_platform_win.h"
 #include "env/user_paths.h"
 #include "env/version_text.h"
 
@@ -20,91 +10,11 @@ namespace pvx::env {
 
 using frame::kTextCapacity;
 
-namespace {
+void GetUserPath(frame::Call& call) { call.Push(CurrentUserDataPath()); }
 
-// The current user's roaming application-data folder.
-std::optional<std::u16string> AppDataFolder() {
-  wchar_t folder[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder))) return std::nullopt;
-  return std::u16string(UpToZero(AsU16(folder), MAX_PATH));
-}
+void GetSysExtensionPath(frame::Call& call) { call.Push(CurrentSysExtensionPath()); }
 
-// The user name, or nothing when it does not fit 256 units.
-std::optional<std::u16string> UserName() {
-  wchar_t name[256] = {};
-  DWORD size = 256;
-  if (!GetUserNameW(name, &size)) return std::nullopt;
-  return std::u16string(UpToZero(AsU16(name), 256));
-}
-
-bool PathExists(const std::u16string& path) {
-  return PathFileExistsW(AsWide(path.c_str())) != FALSE;
-}
-
-// The ProductVersion text under the first translation entry of a file's
-// version resource.
-bool ReadFileProductVersion(const std::u16string& path, std::u16string* text) {
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeW(AsWide(path.c_str()), &ignored);
-  // A version resource holds at most 64 KB (its length is 16 bits); the
-  // system asks for a little over twice that, to keep a narrow copy beside.
-  constexpr DWORD kMaxVersionInfoBytes = 1 << 20;
-  if (size == 0 || size > kMaxVersionInfoBytes) return false;
-  std::vector<uint8_t> block(size);
-  if (!GetFileVersionInfoW(AsWide(path.c_str()), 0, size, block.data())) return false;
-
-  void* translation = nullptr;
-  UINT length = 0;
-  // A translation value shorter than one entry names no block to look in.
-  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &translation, &length) ||
-      translation == nullptr || length < 2 * sizeof(WORD)) {
-    return false;
-  }
-  WORD entry[2];
-  std::memcpy(entry, translation, sizeof entry);
-
-  std::u16string key = ProductVersionKey(entry[0], entry[1]);
-  void* value = nullptr;
-  if (!VerQueryValueW(block.data(), AsWide(key.c_str()), &value, &length) || value == nullptr) {
-    return false;
-  }
-  // The text ends at its terminator and never past the block.
-  const uint8_t* start = static_cast<const uint8_t*>(value);
-  const uint8_t* end = block.data() + block.size();
-  if (start < block.data() || start >= end) return false;
-  *text = std::u16string(
-      UpToZero(reinterpret_cast<const char16_t*>(start), size_t(end - start) / sizeof(char16_t)));
-  return true;
-}
-
-}  // namespace
-
-void GetUserPath(frame::Call& call) {
-  std::optional<std::u16string> app_data = AppDataFolder();
-  if (!app_data) {
-    call.Push(u"");
-    return;
-  }
-  call.Push(UserDataPath(*app_data, UserName()));
-}
-
-void GetSysExtensionPath(frame::Call& call) {
-  std::optional<std::u16string> app_data = AppDataFolder();
-  if (!app_data) {
-    call.Push(u"");
-    return;
-  }
-  std::u16string shared = SharedExtensionDir(*app_data);
-  std::u16string user_data = UserDataPath(*app_data, UserName());
-  bool found = PathExists(SharedExtensionDb(shared)) || PathExists(UserExtensionDb(user_data));
-  call.Push(found ? shared : u"");
-}
-
-void CheckExtentDir(frame::Call& call) {
-  // A folder that cannot be found reads as empty text.
-  std::u16string app_data = AppDataFolder().value_or(u"");
-  call.Push(FirstFreeExtensionsDir(app_data, PathExists));
-}
+void CheckExtentDir(frame::Call& call) { call.Push(CurrentFreeExtensionsDir()); }
 
 void CheckInstDir(frame::Call& call) {
   std::u16string path = call.stack().Pop(kTextCapacity);
@@ -132,45 +42,15 @@ void IsOldVersion(frame::Call& call) {
   std::u16string path = call.stack().Pop(kTextCapacity);
   std::u16string version = call.stack().Pop(kTextCapacity);
   call.stack().Pop(kTextCapacity);  // taken off the stack, not used
-  std::u16string product_version;
-  ReadFileProductVersion(path, &product_version);  // a failure leaves it empty
-  call.Push(IsProductVersionNewer(product_version, version) ? u"yes" : u"no");
+  call.Push(FileProductVersionIsNewer(path, version) ? u"yes" : u"no");
 }
 
-void GetCurTime(frame::Call& call) {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  call.Push(
-      LocalTimeText({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds}));
-}
+void GetCurTime(frame::Call& call) { call.Push(CurrentLocalTimeText()); }
 
-void GetSystemUILang(frame::Call& call) { call.Push(LanguageCode(GetUserDefaultUILanguage())); }
+void GetSystemUILang(frame::Call& call) { call.Push(CurrentLanguageCode()); }
 
-void GetFirstDns(frame::Call& call) {
-  std::optional<std::vector<uint8_t>> params =
-      QueryNetworkParams([](void* buffer, uint32_t* size) -> uint32_t {
-        ULONG length = *size;
-        DWORD result = GetNetworkParams(static_cast<FIXED_INFO*>(buffer), &length);
-        *size = length;
-        return result;
-      });
-  if (!params || params->size() < sizeof(FIXED_INFO)) {
-    call.Push(u"null");
-    return;
-  }
-  const FIXED_INFO* info = reinterpret_cast<const FIXED_INFO*>(params->data());
-  const char* address = info->DnsServerList.IpAddress.String;
-  int bytes = int(strnlen(address, sizeof info->DnsServerList.IpAddress.String));
-  wchar_t wide[sizeof info->DnsServerList.IpAddress.String] = {};
-  int units = bytes == 0 ? 0 : MultiByteToWideChar(CP_ACP, 0, address, bytes, wide, bytes);
-  call.Push(std::wstring_view(wide, size_t(units > 0 ? units : 0)));
-}
+void GetFirstDns(frame::Call& call) { call.Push(FirstDnsServerText()); }
 
-void GetLocalUniqString(frame::Call& call) {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  uint64_t file_time = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  call.Push(DecimalText(UnixSecondsFromFileTime(file_time)));
-}
+void GetLocalUniqString(frame::Call& call) { call.Push(CurrentUniqueText()); }
 
 }  // namespace pvx::env

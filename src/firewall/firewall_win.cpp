@@ -97,11 +97,12 @@ bool RemoveAuthorization(FirewallObjects& objects, std::u16string_view program_p
 }
 
 bool WithCom(const std::function<bool()>& work) {
-  HRESULT init = CoInitialize(nullptr);
-  if (FAILED(init)) return false;
-  bool result = work();
-  if (init == S_OK) CoUninitialize();
-  return result;
+  // A thread the host gave a multi-threaded apartment refuses the other
+  // kind but has COM all the same: the objects are made in the apartment
+  // the thread has.
+  ScopedComInit com;
+  if (!com.usable()) return false;
+  return work();
 }
 
 }  // namespace pvx::firewall

@@ -41,9 +41,10 @@ bool AuthorizeBrowserPrograms(FirewallObjects& objects, std::u16string_view inst
 // nothing, when the firewall is off or the list is out of reach.
 bool RemoveAuthorization(FirewallObjects& objects, std::u16string_view program_path);
 
-// Runs `work` with COM initialised on the calling thread: false without
-// running it when COM cannot be initialised; uninitialises afterwards only
-// when this call was the one that initialised it.
+// Runs `work` with COM usable on the calling thread: initialised here as a
+// single-threaded apartment unless the thread already has COM (of either
+// kind), and every initialisation made here given back afterwards. False
+// without running it when COM cannot be had at all.
 bool WithCom(const std::function<bool()>& work);
 
 }  // namespace pvx::firewall

@@ -16,6 +16,8 @@ wchar_t* g_variables = nullptr;
 ExtraParameters* g_extra = nullptr;
 
 void* GlobalAllocZeroed(size_t bytes) { return ::GlobalAlloc(GPTR, bytes); }
+// Released by hand: the host's entries change hands between the host and the
+// stack code, which frees what it pops through this table, not an owner.
 void GlobalRelease(void* block) { ::GlobalFree(block); }
 
 const HeapOps kGlobalHeap = {&GlobalAllocZeroed, &GlobalRelease};

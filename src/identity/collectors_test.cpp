@@ -296,6 +296,10 @@ TEST(MacImplTest, NothingWithoutAdaptersOrKeys) {
 
 class NoFiles : public StoreFiles {
  public:
+  bool Elevated() override { return false; }
+  std::string UserSid() override { return "S-1-5-21-1-2-3-1000"; }
+  std::unique_ptr<PathHold> Inspect(const std::u16string&, PathFacts*) override { return nullptr; }
+  bool MakeDirectory(const std::u16string&) override { return true; }
   PathKind Kind(const std::u16string&) override { return PathKind::kAbsent; }
   std::unique_ptr<StoreLockHold> Lock(const std::u16string&) override { return nullptr; }
   std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(

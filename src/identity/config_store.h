@@ -18,11 +18,9 @@
 #include <vector>
 
 #include "base/file_replace.h"
+#include "identity/platform.h"
 
 namespace pvx::guid {
-
-// Section name -> key -> value, narrow texts in byte-wise order.
-using StoreSections = std::map<std::string, std::map<std::string, std::string>>;
 
 // The mask applied (exclusive or, repeating every 16 bytes) to the values
 // before the checksum is taken. Every program that reads or writes the
@@ -34,33 +32,29 @@ inline constexpr std::array<uint8_t, 16> kStoreChecksumMask = {
 // The file below the all-users documents folder.
 inline constexpr char16_t kStoreRelativePath[] = u"\\Zorvi\\Common\\I18N\\conf.db";
 
-enum class PathKind { kAbsent, kFile, kDirectory };
+// Owners of the store's folders an elevated process may write in:
+// Administrators, SYSTEM, TrustedInstaller and `user` (SIDs as text).
+bool IsTrustedOwner(const std::string& owner, const std::string& user);
 
-// Held while the store's named mutex is owned; released when dropped.
-class StoreLockHold {
- public:
-  virtual ~StoreLockHold() = default;
-};
+// The folders from the store's root down to the file's own folder: the
+// root itself (unless empty), then the root followed by each component of
+// the relative path but the last.
+std::vector<std::u16string> StoreFolders(const StorePath& path);
 
-class StoreFiles {
- public:
-  virtual ~StoreFiles() = default;
-  virtual PathKind Kind(const std::u16string& path) = 0;
-  // The StoreLock protocol: up to 5 attempts, 100 ms apart; null when every
-  // attempt found the mutex taken.
-  virtual std::unique_ptr<StoreLockHold> Lock(const std::u16string& path) = 0;
-  // Every section with its raw "key=value" entries, in file order, converted
-  // to narrow text.
-  virtual std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
-      const std::u16string& path) = 0;
-  // Creates every missing directory level above the file.
-  virtual bool MakeParentDirectories(const std::u16string& path) = 0;
-  // Writes the sections to a new file of a unique name beside `path` and
-  // puts it in place in one step, so that no reader ever sees a cut file
-  // and nothing left in the folder can block it; the old file stays as it
-  // was when anything fails. No sections: the file is deleted.
-  virtual bool Replace(const std::u16string& path, const StoreSections& sections) = 0;
-};
+// How far this process may use the store: the checks an elevated process
+// makes of every folder from the root down and of the file, holding each
+// checked name in place (`holds`) while it works. A reparse point on the
+// way, a name that cannot be inspected, something other than a folder
+// where a folder belongs, or a file with more than one link: kNone. A
+// folder below the root owned by anyone but a trusted owner: kRead.
+// Folders that do not exist yet end the walk (the file cannot be there);
+// with `make`, they are made first and then checked as the others, and
+// none is made below a folder that allows less than kReadWrite. A process
+// that is not elevated makes no checks (and, with `make`, the folders from
+// the drive down, as it always has): kReadWrite.
+enum class StoreUse { kNone, kRead, kReadWrite };
+StoreUse CheckStorePath(StoreFiles& files, const StorePath& path, bool make,
+                        std::vector<std::unique_ptr<PathHold>>* holds);
 
 // A list of zero-terminated texts read with a profile function's calling
 // pattern: `read(buffer, size)` fills the buffer and returns the units
@@ -121,9 +115,11 @@ class ConfigStore {
 
   // Sets the path and loads under the fault guard; false only when loading
   // threw or faulted.
-  bool Open(const std::u16string& path);
+  bool Open(const StorePath& path);
   // True when the file was read (its contents may still be discarded by
-  // the checksum); false when absent, a directory or locked.
+  // the checksum); false when absent, a directory or not to be used. A
+  // lock that cannot be had does not stop the reading (the file is only
+  // ever replaced whole) but stops this store's writing.
   bool Load();
 
   std::string Read(const std::string& section, const std::string& key) const;
@@ -131,9 +127,10 @@ class ConfigStore {
   bool Write(const std::string& section, const std::string& key, const std::string& value);
   void WriteList(const std::string& section, const std::vector<std::string>& values);
   // True when the file was written or did not need to be; false when a
-  // directory stands at the path, the file was there but could not be
-  // loaded for its lock, the folder cannot be made, the lock is taken or
-  // the write failed (the old file is then kept).
+  // directory stands at the path, the load found the lock taken or the
+  // store not to be written, the checks of the path refuse writing, the
+  // folder cannot be made, the lock is taken or the write failed (the old
+  // file is then kept).
   bool Save();
 
   const StoreSections& sections() const { return sections_; }
@@ -142,9 +139,10 @@ class ConfigStore {
  private:
   StoreFiles& files_;
   StoreSections sections_;
+  StorePath where_;
   std::u16string path_;
   bool dirty_ = false;
-  bool unread_ = false;  // the file was there but locked when Load ran
+  bool read_only_ = false;  // Load found the lock taken or the path not to be written
 };
 
 }  // namespace pvx::guid

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "base/fake_replace_steps.h"
@@ -14,6 +16,8 @@ namespace {
 
 const std::string k32a(32, 'a'), k32b(32, 'b'), k32c(32, 'c');
 
+const StorePath kStore{u"C:", u"\\conf.db"};
+
 class MemoryFiles : public StoreFiles {
  public:
   PathKind kind = PathKind::kFile;
@@ -22,6 +26,37 @@ class MemoryFiles : public StoreFiles {
   std::vector<std::pair<std::string, std::vector<std::string>>> raw;
   std::vector<StoreSections> replaced;
 
+  // The checks of an elevated process: the facts of each name (a name
+  // missing here is absent), the folders made (they get `made_facts`),
+  // and the names held when the file was read and when it was replaced.
+  bool elevated = false;
+  std::string user = "S-1-5-21-7-8-9-1000";
+  std::map<std::u16string, PathFacts> names;
+  PathFacts made_facts = Folder("S-1-5-32-544");
+  std::vector<std::u16string> made, made_from_drive;
+  int held = 0, held_at_read = -1, held_at_replace = -1;
+
+  static PathFacts Folder(const std::string& owner) {
+    PathFacts f;
+    f.kind = PathKind::kDirectory;
+    f.known = true;
+    f.owner = owner;
+    return f;
+  }
+
+  bool Elevated() override { return elevated; }
+  std::string UserSid() override { return user; }
+  std::unique_ptr<PathHold> Inspect(const std::u16string& path, PathFacts* facts) override {
+    auto it = names.find(path);
+    *facts = it == names.end() ? PathFacts() : it->second;
+    if (!facts->known) return nullptr;
+    return std::make_unique<Hold>(&held);
+  }
+  bool MakeDirectory(const std::u16string& path) override {
+    made.push_back(path);
+    if (dirs_ok) names[path] = made_facts;
+    return dirs_ok;
+  }
   PathKind Kind(const std::u16string&) override { return kind; }
   std::unique_ptr<StoreLockHold> Lock(const std::u16string&) override {
     ++locks;
@@ -30,16 +65,29 @@ class MemoryFiles : public StoreFiles {
   std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
       const std::u16string&) override {
     if (fault) throw std::runtime_error("read fault");
+    held_at_read = held;
     return raw;
   }
-  bool MakeParentDirectories(const std::u16string&) override {
+  bool MakeParentDirectories(const std::u16string& path) override {
     ++dir_calls;
+    made_from_drive.push_back(path);
     return dirs_ok;
   }
   bool Replace(const std::u16string&, const StoreSections& sections) override {
+    held_at_replace = held;
     if (replace_ok) replaced.push_back(sections);
     return replace_ok;
   }
+
+ private:
+  class Hold : public PathHold {
+   public:
+    explicit Hold(int* count) : count_(count) { ++*count_; }
+    ~Hold() override { --*count_; }
+
+   private:
+    int* count_;
+  };
 };
 
 TEST(StoreChecksumTest, MaskedDigestOfAllButTheChecksum) {
@@ -67,7 +115,7 @@ TEST(ConfigStoreTest, LoadTakesOnlyWellFormedEntries) {
                {"other", {"k=" + k32c.substr(0, 30) + "==", "e=" + k32c}},
                {"config4", {"config11=" + k32b}}};
   ConfigStore store(files);
-  ASSERT_TRUE(store.Open(u"C:\\x\\conf.db"));
+  ASSERT_TRUE(store.Open(StorePath{u"C:\\x", u"\\conf.db"}));
   EXPECT_EQ(store.ReadList("config1"), std::vector<std::string>{k32a});
   EXPECT_EQ(store.Read("other", "k"), k32c.substr(0, 30) + "==") << "split at the first '='";
   EXPECT_EQ(store.Read("other", "e"), k32c);
@@ -86,17 +134,17 @@ TEST(ConfigStoreTest, ChecksumDecidesWhetherTheFileIsKept) {
   MemoryFiles files;
   files.raw = {{"config2", {"a=" + k32a}}, {"config4", {"config11=" + k32b, "config15=" + sum}}};
   ConfigStore kept(files);
-  kept.Open(u"C:\\conf.db");
+  kept.Open(kStore);
   EXPECT_EQ(kept.Read("config2", "a"), k32a);
   EXPECT_FALSE(kept.dirty());
 
   files.raw[0].second[0] = "a=" + k32c;  // edited by hand
   ConfigStore discarded(files);
-  EXPECT_TRUE(discarded.Open(u"C:\\conf.db"));
+  EXPECT_TRUE(discarded.Open(kStore));
   EXPECT_TRUE(discarded.sections().empty());
 }
 
-TEST(ConfigStoreTest, NothingLoadsFromADirectoryAnAbsentOrALockedFile) {
+TEST(ConfigStoreTest, NothingLoadsFromADirectoryOrAnAbsentFileAndALockedOneIsStillRead) {
   for (PathKind kind : {PathKind::kAbsent, PathKind::kDirectory}) {
     MemoryFiles files;
     files.kind = kind;
@@ -106,17 +154,19 @@ TEST(ConfigStoreTest, NothingLoadsFromADirectoryAnAbsentOrALockedFile) {
     EXPECT_EQ(files.locks, 0);
     EXPECT_TRUE(store.sections().empty());
   }
+  // The file is only ever replaced whole, so reading it without the lock
+  // sees one whole version: the stored GUID still stands.
   MemoryFiles locked;
   locked.lock_free = false;
   locked.raw = {{"config4", {"config11=" + k32b}}};
   ConfigStore store(locked);
-  EXPECT_FALSE(store.Load());
-  EXPECT_TRUE(store.sections().empty());
+  EXPECT_TRUE(store.Load());
+  EXPECT_EQ(store.Read("config4", "config11"), k32b);
 
   MemoryFiles faulty;
   faulty.fault = true;
   ConfigStore after_fault(faulty);
-  EXPECT_FALSE(after_fault.Open(u"C:\\conf.db")) << "only a fault makes Open fail";
+  EXPECT_FALSE(after_fault.Open(kStore)) << "only a fault makes Open fail";
 }
 
 TEST(ConfigStoreTest, WriteListReplacesTheSectionWithLetteredKeys) {
@@ -136,7 +186,7 @@ TEST(ConfigStoreTest, WritingWhatIsThereLeavesTheStoreClean) {
   files.raw = {{"config3", {"a=" + k32a, "b=" + k32b}},
                {"config4", {"config11=" + k32c, "config15=" + StoreChecksum(good)}}};
   ConfigStore store(files);
-  store.Open(u"C:\\conf.db");
+  store.Open(kStore);
   store.Write("config4", "config11", k32c);
   store.WriteList("config3", {k32a, k32b});
   EXPECT_FALSE(store.dirty());
@@ -144,11 +194,11 @@ TEST(ConfigStoreTest, WritingWhatIsThereLeavesTheStoreClean) {
   EXPECT_TRUE(files.replaced.empty());
 
   ConfigStore changed(files);
-  changed.Open(u"C:\\conf.db");
+  changed.Open(kStore);
   changed.WriteList("config3", {k32a});
   EXPECT_TRUE(changed.dirty());
   ConfigStore emptied(files);
-  emptied.Open(u"C:\\conf.db");
+  emptied.Open(kStore);
   emptied.Write("config4", "config11", "");
   EXPECT_TRUE(emptied.dirty());
 }
@@ -211,20 +261,194 @@ TEST(ConfigStoreTest, AFileThatWasLockedAtLoadIsNotOverwritten) {
   files.lock_free = false;
   files.raw = {{"config4", {"config11=" + k32b}}};
   ConfigStore store(files);
-  store.Open(u"C:\\conf.db");
+  store.Open(kStore);
+  EXPECT_EQ(store.Read("config4", "config11"), k32b) << "read without the lock";
+  EXPECT_TRUE(store.dirty()) << "the checksum it lacks would be written";
   files.lock_free = true;  // the other program is done by the time of saving
   store.Write("config4", "config11", k32c);
   EXPECT_FALSE(store.Save());
   EXPECT_TRUE(files.replaced.empty());
+  EXPECT_EQ(files.locks, 1) << "saving does not even try the lock";
 
   MemoryFiles absent;  // nothing there to lose: a first run saves as usual
   absent.kind = PathKind::kAbsent;
   absent.lock_free = false;
   ConfigStore first(absent);
-  first.Open(u"C:\\conf.db");
+  first.Open(kStore);
   absent.lock_free = true;
   first.Write("config4", "config11", k32c);
   EXPECT_TRUE(first.Save());
+}
+
+// The store where it lives, as an elevated process finds it: the root
+// (the system's), three folders below it and the file.
+const StorePath kPublic{u"C:\\Users\\Public\\Documents", u"\\Zorvi\\Common\\I18N\\conf.db"};
+const std::u16string kRoot = kPublic.root, kZorvi = kRoot + u"\\Zorvi",
+                     kCommon = kZorvi + u"\\Common", kI18N = kCommon + u"\\I18N",
+                     kFile = kPublic.full();
+const char kAdministrators[] = "S-1-5-32-544", kOtherUser[] = "S-1-5-21-7-8-9-1001";
+
+// Every name present, folders owned by Administrators, the file holding a
+// GUID but no checksum yet (so that loading makes the store dirty).
+void Elevated(MemoryFiles* files) {
+  files->elevated = true;
+  for (const std::u16string& folder : {kRoot, kZorvi, kCommon, kI18N})
+    files->names[folder] = MemoryFiles::Folder(kAdministrators);
+  PathFacts file = MemoryFiles::Folder(files->user);
+  file.kind = PathKind::kFile;
+  files->names[kFile] = file;
+  files->raw = {{"config4", {"config11=" + k32b}}};
+}
+
+TEST(StorePathCheckTest, WhatAnElevatedProcessReadsAndWrites) {
+  struct Case {
+    const char* name;
+    std::u16string at;
+    std::function<void(PathFacts*)> change;
+    bool read, written;
+  };
+  auto reparse = [](PathFacts* f) { f->reparse_point = true; };
+  auto owner = [](const std::string& sid) { return [sid](PathFacts* f) { f->owner = sid; }; };
+  const Case kCases[] = {
+      {"nothing wrong", kZorvi, [](PathFacts*) {}, true, true},
+      {"the root is a reparse point", kRoot, reparse, false, false},
+      {"Zorvi is a reparse point", kZorvi, reparse, false, false},
+      {"I18N is a reparse point", kI18N, reparse, false, false},
+      {"the file is a reparse point", kFile, reparse, false, false},
+      {"the file has a second link", kFile, [](PathFacts* f) { f->links = 2; }, false, false},
+      {"a folder cannot be inspected", kCommon, [](PathFacts* f) { *f = PathFacts(); f->kind = PathKind::kFile; }, false, false},
+      {"a file where a folder belongs", kCommon, [](PathFacts* f) { f->kind = PathKind::kFile; }, false, false},
+      {"Zorvi owned by another user", kZorvi, owner(kOtherUser), true, false},
+      {"I18N owned by another user", kI18N, owner(kOtherUser), true, false},
+      {"Common's owner unknown", kCommon, owner(""), true, false},
+      {"the root's owner is not asked", kRoot, owner(kOtherUser), true, true},
+      {"the file's owner is not asked", kFile, owner(kOtherUser), true, true},
+      {"Zorvi owned by SYSTEM", kZorvi, owner("S-1-5-18"), true, true},
+      {"Zorvi owned by the user", kZorvi, owner("S-1-5-21-7-8-9-1000"), true, true},
+      {"Zorvi owned by TrustedInstaller",
+       kZorvi, owner("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"), true, true},
+  };
+  for (const Case& c : kCases) {
+    MemoryFiles files;
+    Elevated(&files);
+    c.change(&files.names[c.at]);
+    ConfigStore store(files);
+    store.Open(kPublic);
+    EXPECT_EQ(store.Read("config4", "config11"), c.read ? k32b : "") << c.name;
+    EXPECT_EQ(files.held_at_read, c.read ? 5 : -1) << c.name << ": every name held while reading";
+    store.Write("config4", "config12", k32a);  // something to write in every case
+    EXPECT_EQ(store.Save(), c.written) << c.name;
+    EXPECT_EQ(files.replaced.size(), c.written ? 1u : 0u) << c.name;
+    if (c.written) {
+      EXPECT_EQ(files.held_at_replace, 4) << c.name << ": the folders, not the file";
+    }
+    EXPECT_TRUE(files.made.empty()) << c.name;
+
+    // Not elevated: nothing is asked and the store is used as it always was.
+    files.elevated = false;
+    files.replaced.clear();
+    ConfigStore plain(files);
+    plain.Open(kPublic);
+    EXPECT_EQ(plain.Read("config4", "config11"), k32b) << c.name;
+    plain.Write("config4", "config12", k32a);
+    EXPECT_TRUE(plain.Save()) << c.name;
+    EXPECT_EQ(files.replaced.size(), 1u) << c.name;
+  }
+}
+
+TEST(StorePathCheckTest, FoldersAreMadeOnlyBelowOnesToWriteInAndCheckedOnceMade) {
+  struct Case {
+    const char* name;
+    std::u16string first_missing;
+    std::string zorvi_owner;
+    PathFacts made_facts;
+    std::vector<std::u16string> made;
+    bool written;
+  };
+  PathFacts made_by_other = MemoryFiles::Folder(kOtherUser);
+  PathFacts made_reparse = MemoryFiles::Folder(kAdministrators);
+  made_reparse.reparse_point = true;
+  const Case kCases[] = {
+      {"Common and I18N made", kCommon, kAdministrators, MemoryFiles::Folder(kAdministrators),
+       {kCommon, kI18N}, true},
+      {"nothing made below another user's Zorvi", kCommon, kOtherUser,
+       MemoryFiles::Folder(kAdministrators), {}, false},
+      {"another user made Common first", kCommon, kAdministrators, made_by_other, {kCommon}, false},
+      {"Common turned out a reparse point", kCommon, kAdministrators, made_reparse, {kCommon},
+       false},
+  };
+  for (const Case& c : kCases) {
+    MemoryFiles files;
+    Elevated(&files);
+    files.kind = PathKind::kAbsent;
+    files.names.erase(kFile);
+    for (const std::u16string& gone : {kCommon, kI18N})
+      if (gone.size() >= c.first_missing.size()) files.names.erase(gone);
+    files.names[kZorvi].owner = c.zorvi_owner;
+    files.made_facts = c.made_facts;
+    ConfigStore store(files);
+    store.Open(kPublic);
+    store.Write("config4", "config11", k32c);
+    EXPECT_EQ(store.Save(), c.written) << c.name;
+    EXPECT_EQ(files.made, c.made) << c.name;
+    EXPECT_EQ(files.replaced.size(), c.written ? 1u : 0u) << c.name;
+    EXPECT_EQ(files.dir_calls, 0) << c.name << ": no folder made from the drive down";
+  }
+
+  // A missing root is made as before, from the drive down; without a root
+  // (the shell folder unknown) no folder is made at all, and the folders
+  // there are checked, owner included, from the first.
+  MemoryFiles no_root;
+  Elevated(&no_root);
+  no_root.kind = PathKind::kAbsent;
+  no_root.names.clear();
+  ConfigStore made_root(no_root);
+  made_root.Open(kPublic);
+  made_root.Write("config4", "config11", k32c);
+  EXPECT_FALSE(made_root.Save()) << "the made root is not there in this fake";
+  EXPECT_EQ(no_root.made_from_drive, std::vector<std::u16string>{kRoot + u"\\"});
+
+  MemoryFiles driveless;
+  Elevated(&driveless);
+  const StorePath relative{u"", kPublic.relative};
+  driveless.names[relative.full()] = driveless.names[kFile];
+  driveless.names[u"\\Zorvi"] = MemoryFiles::Folder(kOtherUser);
+  driveless.names[u"\\Zorvi\\Common"] = MemoryFiles::Folder(kAdministrators);
+  driveless.names[u"\\Zorvi\\Common\\I18N"] = MemoryFiles::Folder(kAdministrators);
+  ConfigStore read_only(driveless);
+  read_only.Open(relative);
+  EXPECT_EQ(read_only.Read("config4", "config11"), k32b);
+  read_only.Write("config4", "config11", k32c);
+  EXPECT_FALSE(read_only.Save());
+  EXPECT_TRUE(driveless.made.empty());
+}
+
+TEST(StorePathCheckTest, FoldersAndOwners) {
+  using L = std::vector<std::u16string>;
+  EXPECT_EQ(StoreFolders(kPublic), (L{kRoot, kZorvi, kCommon, kI18N}));
+  EXPECT_EQ(StoreFolders(StorePath{u"", u"\\Zorvi\\conf.db"}), L{u"\\Zorvi"});
+  EXPECT_EQ(StoreFolders(StorePath{u"C:\\r", u"\\a//b\\conf.db"}),
+            (L{u"C:\\r", u"C:\\r\\a", u"C:\\r\\a//b"}));
+  EXPECT_EQ(StoreFolders(StorePath{u"C:\\r", u"\\conf.db"}), L{u"C:\\r"});
+
+  const std::string user = "S-1-5-21-7-8-9-1000";
+  struct Case {
+    const char* owner;
+    bool trusted;
+  };
+  const Case kCases[] = {
+      {"S-1-5-32-544", true},
+      {"S-1-5-18", true},
+      {"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},
+      {"S-1-5-21-7-8-9-1000", true},
+      {"S-1-5-21-7-8-9-1001", false},
+      {"S-1-5-32-545", false},  // Users
+      {"S-1-1-0", false},       // Everyone
+      {"S-1-5-32-5440", false},
+      {"", false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(IsTrustedOwner(c.owner, user), c.trusted) << c.owner;
+  EXPECT_FALSE(IsTrustedOwner("", "")) << "an unknown owner is nobody's";
 }
 
 // GetPrivateProfileSectionNamesW's contract over a given list: as much as
@@ -249,6 +473,10 @@ uint32_t ProfileRead(const std::vector<std::u16string>& list, char16_t* buffer, 
 class SteppedFiles : public StoreFiles {
  public:
   explicit SteppedFiles(testing::FakeReplaceSteps& fs) : fs_(fs) {}
+  bool Elevated() override { return false; }
+  std::string UserSid() override { return {}; }
+  std::unique_ptr<PathHold> Inspect(const std::u16string&, PathFacts*) override { return nullptr; }
+  bool MakeDirectory(const std::u16string&) override { return true; }
   PathKind Kind(const std::u16string& path) override {
     return fs_.files.count(path) ? PathKind::kFile : PathKind::kAbsent;
   }
@@ -280,7 +508,7 @@ class SteppedFiles : public StoreFiles {
 };
 
 TEST(StoreReplaceTest, ASaveFailingAtAnyStepLeavesTheOldStoreOrTheWholeNewOne) {
-  const std::u16string path = u"C:\\Zorvi\\conf.db";
+  const StorePath path{u"C:\\Zorvi", u"\\conf.db"};
   for (testing::ReplaceStep fail : testing::kEveryReplaceStep) {
     SCOPED_TRACE(int(fail));
     testing::FakeReplaceSteps fs;
@@ -290,7 +518,7 @@ TEST(StoreReplaceTest, ASaveFailingAtAnyStepLeavesTheOldStoreOrTheWholeNewOne) {
     first.WriteList("config1", {k32b});
     first.Write("config4", "config11", k32a);
     ASSERT_TRUE(first.Save());
-    const std::string old_text = fs.files.at(path);
+    const std::string old_text = fs.files.at(path.full());
 
     fs.fail = fail;
     ConfigStore second(files);
@@ -300,7 +528,7 @@ TEST(StoreReplaceTest, ASaveFailingAtAnyStepLeavesTheOldStoreOrTheWholeNewOne) {
     bool saved = second.Save();
     EXPECT_EQ(saved, fail == testing::ReplaceStep::kNone);
     EXPECT_EQ(fs.files.size(), 1u) << "no temporary file left beside the store";
-    EXPECT_EQ(fs.files.at(path), saved ? StoreFileText(second.sections()) : old_text);
+    EXPECT_EQ(fs.files.at(path.full()), saved ? StoreFileText(second.sections()) : old_text);
 
     fs.fail = testing::ReplaceStep::kNone;
     ConfigStore reread(files);

@@ -5,11 +5,16 @@
 // of the guard's own, as __try makes one, so that handlers registered by
 // system code inside the body come first; on x86-64, which has no such
 // list, through a vectored handler that acts only while a guarded body
-// runs on the faulting thread. Either points the faulting thread at a
+// runs on the faulting thread. Only faults raised by this image's own code
+// are taken (see RaisedInOwnCode); the rest go on to the system's own
+// handling, on both architectures. Either points the faulting thread at a
 // routine that jumps back to the guard's resume point (a __builtin_setjmp
 // buffer: nothing of the runtime's unwinding is involved), and the guard
 // closes the handles the body held.
 #include <windows.h>
+
+#include <atomic>
+#include <cstdint>
 
 #include "identity/fault_guard.h"
 #include "identity/fault_guard_win.h"
@@ -69,6 +74,36 @@ namespace {
 
 thread_local GuardFrame* t_innermost = nullptr;
 
+// The address range of the image this library is linked into. A fault
+// raised there is ours to turn into the fallback. One raised in system
+// code, even on work guarded here, is the system's: such code may handle
+// it itself (IsBadReadPtr does), and the heap and the loader hold their
+// locks while they run, which a jump out of them would never release.
+// Empty until learnt, and so catching nothing if the system cannot say.
+std::atomic<uintptr_t> g_image_begin{0}, g_image_end{0};
+
+void LearnOwnImage() {
+  if (g_image_end.load(std::memory_order_acquire) != 0) return;
+  HMODULE module = nullptr;
+  if (!::GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&RunGuarded), &module)) {
+    return;
+  }
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  // Two threads learning at once store the same values.
+  g_image_begin.store(uintptr_t(base), std::memory_order_relaxed);
+  g_image_end.store(uintptr_t(base) + nt->OptionalHeader.SizeOfImage, std::memory_order_release);
+}
+
+bool RaisedInOwnCode(const EXCEPTION_RECORD* record) {
+  uintptr_t at = uintptr_t(record->ExceptionAddress);
+  uintptr_t end = g_image_end.load(std::memory_order_acquire);
+  return at >= g_image_begin.load(std::memory_order_relaxed) && at < end;
+}
+
 bool IsHardwareFault(DWORD code) {
   switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
@@ -93,6 +128,11 @@ bool IsHardwareFault(DWORD code) {
       // recover on.
       return false;
   }
+}
+
+// Ours to catch: a hardware fault raised by an instruction of this image.
+bool IsOwnFault(const EXCEPTION_RECORD* record) {
+  return IsHardwareFault(record->ExceptionCode) && RaisedInOwnCode(record);
 }
 
 // Runs on the faulting thread's stack, below the abandoned frames, once the
@@ -125,7 +165,7 @@ void PointAtResume(CONTEXT* c, GuardFrame* frame) {
 EXCEPTION_DISPOSITION __cdecl OnRegisteredException(EXCEPTION_RECORD* record, void* registration,
                                                     CONTEXT* context, void*) {
   if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
-      !IsHardwareFault(record->ExceptionCode)) {
+      !IsOwnFault(record)) {
     return ExceptionContinueSearch;
   }
   PointAtResume(context, static_cast<GuardFrame*>(registration));
@@ -143,7 +183,7 @@ void WriteSehChain(void* head) { asm volatile("movl %0, %%fs:0" : : "r"(head) : 
 #else
 LONG CALLBACK OnVectoredException(EXCEPTION_POINTERS* info) {
   GuardFrame* frame = t_innermost;
-  if (frame == nullptr || !IsHardwareFault(info->ExceptionRecord->ExceptionCode)) {
+  if (frame == nullptr || !IsOwnFault(info->ExceptionRecord)) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
   PointAtResume(info->ContextRecord, frame);
@@ -153,21 +193,18 @@ LONG CALLBACK OnVectoredException(EXCEPTION_POINTERS* info) {
 
 }  // namespace
 
-GuardedHandle::GuardedHandle(HANDLE handle) : handle_(handle) {
+// CreateFileW's failure value holds nothing, as null does.
+GuardedHandle::GuardedHandle(HANDLE handle)
+    : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {
   if (t_innermost != nullptr) t_innermost->Own(this);
 }
 
 GuardedHandle::~GuardedHandle() {
   if (frame_ != nullptr) frame_->Disown(this);
-  Close();
-}
-
-void GuardedHandle::Close() {
-  if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  handle_ = nullptr;
 }
 
 bool RunGuarded(void (*body)(void*), void* context) {
+  LearnOwnImage();
   GuardFrame frame;
   frame.outer = t_innermost;
 #if defined(__i386__)

@@ -28,7 +28,7 @@ std::string DigestGuid(const std::string& cpu, const std::string& disk, const st
   return Md5Hex(cpu + disk + mac + "RST.FIN");
 }
 
-GuidManager::GuidManager(StoreFiles& files, std::u16string store_path,
+GuidManager::GuidManager(StoreFiles& files, StorePath store_path,
                          std::unique_ptr<HardwareManagerBase> cpu,
                          std::unique_ptr<HardwareManagerBase> disk,
                          std::unique_ptr<HardwareManagerBase> mac, RandomGuids& random)

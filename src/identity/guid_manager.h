@@ -31,7 +31,7 @@ std::string DigestGuid(const std::string& cpu, const std::string& disk, const st
 
 class GuidManager {
  public:
-  GuidManager(StoreFiles& files, std::u16string store_path,
+  GuidManager(StoreFiles& files, StorePath store_path,
               std::unique_ptr<HardwareManagerBase> cpu, std::unique_ptr<HardwareManagerBase> disk,
               std::unique_ptr<HardwareManagerBase> mac, RandomGuids& random);
 
@@ -43,7 +43,7 @@ class GuidManager {
 
  private:
   ConfigStore store_;
-  std::u16string path_;
+  StorePath path_;
   std::unique_ptr<HardwareManagerBase> cpu_, disk_, mac_;
   RandomGuids& random_;
 };

@@ -30,6 +30,10 @@ TEST(GuidTextTest, RandomAndDigestForms) {
 // A file system that faults on every read and write.
 class FaultyFiles : public StoreFiles {
  public:
+  bool Elevated() override { return false; }
+  std::string UserSid() override { return "S-1-5-21-1-2-3-1000"; }
+  std::unique_ptr<PathHold> Inspect(const std::u16string&, PathFacts*) override { return nullptr; }
+  bool MakeDirectory(const std::u16string&) override { return true; }
   PathKind Kind(const std::u16string&) override { return PathKind::kFile; }
   std::unique_ptr<StoreLockHold> Lock(const std::u16string&) override {
     return std::make_unique<StoreLockHold>();
@@ -54,7 +58,7 @@ TEST(GuidManagerTest, StoreFaultsDoNotStopTheGuid) {
   NoRandom random;
   std::string p = Md5Hex("p"), d = Md5Hex("d"), m = Md5Hex("m");
   GuidManager manager(
-      files, u"C:\\conf.db", std::make_unique<testing::GivenCollector>(std::vector<std::string>{p}),
+      files, StorePath{u"C:", u"\\conf.db"}, std::make_unique<testing::GivenCollector>(std::vector<std::string>{p}),
       std::make_unique<testing::GivenCollector>(std::vector<std::string>{d}),
       std::make_unique<testing::GivenCollector>(std::vector<std::string>{m}), random);
   EXPECT_EQ(manager.Compute(), DigestGuid(p, d, m));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "identity/device_data.h"
+#include "identity/probes.h"
 
 namespace pvx::guid {
 
@@ -44,37 +45,37 @@ std::string EscapeIdentifier(const std::string& text) {
   return out;
 }
 
-std::string ComposeHardwareId(HardwareIdProbes& probes) {
-  std::vector<char> letters = CandidateDriveLetters(probes.ModulePath());
+std::string ComposeHardwareId(const HardwareIdSources& sources) {
+  std::vector<char> letters = CandidateDriveLetters(sources.module_path);
 
   std::string cpu;
-  probes.ProcessorSerial(&cpu);
+  ProcessorSerial(sources.cpu, &cpu);
   cpu = NormalizeField(cpu);
 
   std::string disk;
   for (char letter : letters) {
-    if (probes.DiskSerial(letter, &disk)) break;
+    if (DiskSerial(sources.devices, char16_t(static_cast<unsigned char>(letter)), &disk)) break;
   }
   disk = NormalizeField(DecodeSerialText(disk));
   if (disk.size() > 40) disk.resize(40);
 
   std::string volume;
   for (char letter : letters) {
-    if (probes.VolumeSerial(letter, &volume)) break;
+    if (VolumeSerial(sources.volumes, letter, &volume)) break;
   }
   volume = NormalizeField(volume);
 
   std::string mac;
-  probes.AdapterAddress(&mac);  // whatever address it left, success or not
+  AdapterAddress(sources.adapters, sources.registry, &mac);  // whatever it left, success or not
   mac = NormalizeField(mac);
 
   return EscapeIdentifier("C_" + cpu + "-D_" + disk + "-M_" + mac + "-V_" + volume);
 }
 
-int BuildHardwareId(HardwareIdProbes& probes, char16_t* buffer, uint32_t* capacity) {
+int BuildHardwareId(const HardwareIdSources& sources, char16_t* buffer, uint32_t* capacity) {
   // The encoded text is ASCII, which every system code page maps to the
   // same UTF-16 units, so widening is the code-page conversion here.
-  std::string id = ComposeHardwareId(probes);
+  std::string id = ComposeHardwareId(sources);
   std::u16string wide(id.begin(), id.end());
   if (buffer == nullptr || *capacity <= wide.size()) {
     *capacity = uint32_t(wide.size() + 1025);

@@ -1,6 +1,6 @@
 // The readable hardware identifier C_<processor>-D_<disk>-M_<adapter>-
 // V_<volume>, percent-encoded, and the two builders the GetUserId export
-// fills its buffers with. OS-free over the probes.
+// fills its buffers with. OS-free over the probes and the platform seams.
 //
 // Error convention: builders return a status (0 written, 1 buffer missing
 // or too small with the needed capacity set, 2 nothing composed); the
@@ -12,18 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "identity/platform.h"
+
 namespace pvx::guid {
 
-// The four facts and the program path the identifier is composed from.
-class HardwareIdProbes {
- public:
-  virtual ~HardwareIdProbes() = default;
-  virtual bool ProcessorSerial(std::string* out) = 0;
-  virtual bool DiskSerial(char letter, std::string* out) = 0;
-  virtual bool VolumeSerial(char letter, std::string* out) = 0;
-  virtual bool AdapterAddress(std::string* out) = 0;
-  // The main executable's path, narrow, at most 1024 bytes.
-  virtual std::string ModulePath() = 0;
+// What the identifier is composed from: the system facilities its four
+// probes read, and the main executable's path (narrow, at most 1024
+// bytes), which names the candidate drive letters.
+struct HardwareIdSources {
+  Cpu& cpu;
+  DeviceIo& devices;
+  Volumes& volumes;
+  Adapters& adapters;
+  Registry& registry;
+  std::string module_path;
 };
 
 // "C", then the drive letter of the program's folder unless it is C or c
@@ -37,12 +39,12 @@ std::string NormalizeField(std::string field);
 std::string EscapeIdentifier(const std::string& text);
 
 // The composed and percent-encoded identifier (ASCII only).
-std::string ComposeHardwareId(HardwareIdProbes& probes);
+std::string ComposeHardwareId(const HardwareIdSources& sources);
 
 // Writes the identifier into `buffer` (the rest zeroed) when `*capacity`
 // exceeds its length; otherwise sets the needed capacity (length + 1025)
 // and returns 1.
-int BuildHardwareId(HardwareIdProbes& probes, char16_t* buffer, uint32_t* capacity);
+int BuildHardwareId(const HardwareIdSources& sources, char16_t* buffer, uint32_t* capacity);
 
 // Converts `source()`'s text with `to_wide` into `buffer` when `*capacity`
 // exceeds the converted length; otherwise (or with no buffer) sets

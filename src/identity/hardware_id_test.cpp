@@ -6,41 +6,67 @@
 
 #include <map>
 
+#include "identity/device_data.h"
+#include "identity/fake_platform_test.h"
+#include "identity/probes.h"
+
 namespace pvx::guid {
 namespace {
 
-class FakeProbes : public HardwareIdProbes {
- public:
-  std::string cpu = "0";
-  bool cpu_ok = false;
-  std::map<char, std::string> disks, volumes;
-  std::string mac;
-  bool mac_ok = false;
-  std::string module = "C:\\setup\\installer.exe";
-  std::vector<char> disk_letters_asked;
+using testing::FakeAdapters;
+using testing::FakeCpu;
+using testing::FakeDeviceIo;
+using testing::FakeRegistry;
+using testing::FakeVolumes;
 
-  bool ProcessorSerial(std::string* out) override {
-    *out = cpu;
-    return cpu_ok;
+const std::u16string kClass =
+    u"SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002bE10318}";
+
+// A machine of canned system replies, with setters for the four facts as
+// the system would report them.
+struct Machine {
+  FakeCpu cpu;
+  FakeDeviceIo devices;
+  FakeVolumes volumes;
+  FakeAdapters adapters;
+  FakeRegistry registry;
+  std::string module = "C:\\setup\\installer.exe";
+
+  HardwareIdSources sources() { return {cpu, devices, volumes, adapters, registry, module}; }
+
+  // The processor serial feature with leaf-3 ECX, EDX and the leaf-1 signature.
+  void ProcessorSerial(uint32_t ecx, uint32_t edx, uint32_t signature) {
+    cpu.leaves[1] = {signature, 0, 0, 0x40000};
+    cpu.leaves[3] = {0, 0, ecx, edx};
   }
-  bool DiskSerial(char letter, std::string* out) override {
-    disk_letters_asked.push_back(letter);
-    auto it = disks.find(letter);
-    if (it == disks.end()) return false;
-    *out = it->second;
-    return true;
+  // A fixed disk behind the volume of `letter` reporting `serial`.
+  void Disk(char letter, const std::string& serial) {
+    std::u16string path = u"\\\\.\\";
+    path += char16_t(letter);
+    path += u':';
+    devices.devices[path] = {
+        {kIoctlDiskGetDriveGeometry, {1, testing::Geometry(kFixedMedia)}},
+        {kIoctlStorageQueryProperty, {1, testing::Descriptor("V", "P", "R", serial)}}};
   }
-  bool VolumeSerial(char letter, std::string* out) override {
-    auto it = volumes.find(letter);
-    if (it == volumes.end()) return false;
-    *out = it->second;
-    return true;
+  void Volume(char letter, uint32_t serial) { volumes.serials[std::string(1, letter) + ":\\"] = serial; }
+  // An adapter of the system's list, classified physical in the registry.
+  void PhysicalAdapter(const std::u16string& name, std::vector<uint8_t> address, uint32_t type) {
+    adapters.info.push_back(RawAdapter{name, std::move(address), type});
+    registry.Add(kClass, AsciiName(registry.keys[kClass].subkeys.size()),
+                 {FakeRegistry::Text(u"NetCfgInstanceId", name),
+                  FakeRegistry::Dword(u"Characteristics", 0x84)});
   }
-  bool AdapterAddress(std::string* out) override {
-    *out = mac;
-    return mac_ok;
+  static std::u16string AsciiName(size_t n) {
+    std::string text = std::to_string(n);
+    return std::u16string(text.begin(), text.end());
   }
-  std::string ModulePath() override { return module; }
+  // The volume device paths the disk probe opened, in order.
+  std::vector<std::u16string> VolumesOpened() const {
+    std::vector<std::u16string> paths;
+    for (const testing::OpenRecord& o : devices.opens)
+      if (o.path.size() == 6) paths.push_back(o.path);  // "\\.\X:"
+    return paths;
+  }
 };
 
 TEST(HardwareIdTest, CandidateDriveLetters) {
@@ -71,61 +97,62 @@ TEST(HardwareIdTest, NormalisationAndEscaping) {
 }
 
 TEST(HardwareIdTest, NoReadableFactsGiveZeros) {
-  FakeProbes probes;
-  probes.cpu = "0";
-  EXPECT_EQ(ComposeHardwareId(probes), "C_0-D_0-M_0-V_0");
+  Machine machine;
+  EXPECT_EQ(ComposeHardwareId(machine.sources()), "C_0-D_0-M_0-V_0");
 }
 
 TEST(HardwareIdTest, FieldsInOrderWithTheirRules) {
-  FakeProbes probes;
-  probes.cpu = "0000ABCD1234567800000686";
-  probes.cpu_ok = true;
-  probes.disks['C'] = "  WD-WCC4E 1234/567 ";
-  probes.volumes['C'] = "43000000";
-  probes.mac = "001122334455";
-  EXPECT_EQ(ComposeHardwareId(probes),
+  Machine machine;
+  machine.ProcessorSerial(0x0000ABCD, 0x12345678, 0x00000686);
+  machine.Disk('C', "  WD-WCC4E 1234/567 ");
+  machine.Volume('C', 0x43000000);
+  machine.PhysicalAdapter(u"{A}", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, 6);
+  EXPECT_EQ(ComposeHardwareId(machine.sources()),
             "C_0000ABCD1234567800000686-D_WD-WCC4E1234%2F567-M_001122334455-V_43000000");
 
-  probes.disks['C'] = std::string(30, 'A') + " " + std::string(30, 'B') + "\xE9";
-  std::string id = ComposeHardwareId(probes);
+  machine.Disk('C', std::string(30, 'A') + " " + std::string(30, 'B') + "\xE9");
+  std::string id = ComposeHardwareId(machine.sources());
   EXPECT_NE(id.find("-D_" + std::string(30, 'A') + std::string(10, 'B') + "-M_"), std::string::npos)
       << id;
 
   // Hexadecimal of byte-swapped characters is decoded first.
-  probes.disks['C'] = "4457572d3158333220342020";
-  EXPECT_NE(ComposeHardwareId(probes).find("-D_WD-WX1234-M_"), std::string::npos);
+  machine.Disk('C', "4457572d3158333220342020");
+  EXPECT_NE(ComposeHardwareId(machine.sources()).find("-D_WD-WX1234-M_"), std::string::npos);
 
-  // A failed adapter probe still contributes what it left behind.
-  probes.mac = "0A1B2C3D4E5F";
-  probes.mac_ok = false;
-  EXPECT_NE(ComposeHardwareId(probes).find("-M_0A1B2C3D4E5F-"), std::string::npos);
+  // A failed adapter probe (a physical adapter, but not Ethernet) still
+  // contributes what it left behind.
+  Machine wireless;
+  wireless.PhysicalAdapter(u"{W}", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, 71);
+  std::string out;
+  ASSERT_FALSE(AdapterAddress(wireless.adapters, wireless.registry, &out));
+  EXPECT_EQ(ComposeHardwareId(wireless.sources()), "C_0-D_0-M_0A1B2C3D4E5F-V_0");
 }
 
 TEST(HardwareIdTest, TheProgramsDriveIsTriedWhenCHasNoSerial) {
-  FakeProbes probes;
-  probes.module = "D:\\dl\\setup.exe";
-  probes.disks['D'] = "DISK-D";
-  probes.volumes['D'] = "0000D00D";
-  EXPECT_EQ(ComposeHardwareId(probes), "C_0-D_DISK-D-M_0-V_0000D00D");
-  EXPECT_EQ(probes.disk_letters_asked, (std::vector<char>{'C', 'D'}));
+  Machine machine;
+  machine.module = "D:\\dl\\setup.exe";
+  machine.Disk('D', "DISK-D");
+  machine.Volume('D', 0x0000D00D);
+  EXPECT_EQ(ComposeHardwareId(machine.sources()), "C_0-D_DISK-D-M_0-V_0000D00D");
+  EXPECT_EQ(machine.VolumesOpened(), (std::vector<std::u16string>{u"\\\\.\\C:", u"\\\\.\\D:"}));
 
-  probes.disks['C'] = "DISK-C";
-  probes.disk_letters_asked.clear();
-  EXPECT_EQ(ComposeHardwareId(probes), "C_0-D_DISK-C-M_0-V_0000D00D");
-  EXPECT_EQ(probes.disk_letters_asked, (std::vector<char>{'C'}));
+  machine.Disk('C', "DISK-C");
+  machine.devices.opens.clear();
+  EXPECT_EQ(ComposeHardwareId(machine.sources()), "C_0-D_DISK-C-M_0-V_0000D00D");
+  EXPECT_EQ(machine.VolumesOpened(), (std::vector<std::u16string>{u"\\\\.\\C:"}));
 }
 
 TEST(HardwareIdTest, BuildHardwareIdStatusAndCapacity) {
-  FakeProbes probes;  // C_0-D_0-M_0-V_0: 15 characters
+  Machine machine;  // C_0-D_0-M_0-V_0: 15 characters
   std::u16string buffer(20, u'x');
   uint32_t capacity = 15;
-  EXPECT_EQ(BuildHardwareId(probes, &buffer[0], &capacity), 1);
+  EXPECT_EQ(BuildHardwareId(machine.sources(), &buffer[0], &capacity), 1);
   EXPECT_EQ(capacity, 15u + 1025u);
   EXPECT_EQ(buffer, std::u16string(20, u'x'));
   capacity = 100;
-  EXPECT_EQ(BuildHardwareId(probes, nullptr, &capacity), 1);
+  EXPECT_EQ(BuildHardwareId(machine.sources(), nullptr, &capacity), 1);
   capacity = 16;
-  EXPECT_EQ(BuildHardwareId(probes, &buffer[0], &capacity), 0);
+  EXPECT_EQ(BuildHardwareId(machine.sources(), &buffer[0], &capacity), 0);
   EXPECT_EQ(capacity, 16u);
   EXPECT_EQ(buffer, u"C_0-D_0-M_0-V_0" + std::u16string(1, u'\0') + u"xxxx");
 }

@@ -37,14 +37,14 @@ const char* MachineGuid() {
   return publisher->Get(&ComputeOnThisMachine, [](uint32_t ms) { ::Sleep(ms); });
 }
 
-void PushUserId(frame::Call& call, HardwareIdProbes& probes, const char* (*machine_guid)()) {
+void PushUserId(frame::Call& call, const HardwareIdSources& sources, const char* (*machine_guid)()) {
   call.Pop(frame::kTextCapacity);  // taken off the stack, not used
 
   std::vector<char16_t> id(1024, u'\0');
   uint32_t id_capacity = 1024;
   // A fault while composing leaves the identifier empty; the GUID and both
   // pushes still follow.
-  if (!Guarded([&] { BuildHardwareId(probes, id.data(), &id_capacity); })) {
+  if (!Guarded([&] { BuildHardwareId(sources, id.data(), &id_capacity); })) {
     id.assign(1024, u'\0');
   }
   call.Push(std::u16string_view(id.data()));
@@ -59,8 +59,12 @@ void PushUserId(frame::Call& call, HardwareIdProbes& probes, const char* (*machi
 }
 
 void GetUserId(frame::Call& call) {
-  SystemProbes probes;
-  PushUserId(call, probes, &MachineGuid);
+  SystemCpu cpu;
+  SystemDeviceIo devices;
+  SystemVolumes volumes;
+  SystemAdapters adapters;
+  SystemRegistry registry;
+  PushUserId(call, {cpu, devices, volumes, adapters, registry, ProgramPath()}, &MachineGuid);
 }
 
 }  // namespace pvx::guid

@@ -10,10 +10,10 @@ namespace pvx::guid {
 
 void GetUserId(frame::Call& call);
 
-// GetUserId's work over given probes and machine GUID source (the export
+// GetUserId's work over given sources and machine GUID source (the export
 // passes this machine's): the hardware identifier is composed under the
 // fault guard and pushed empty when composing faulted.
-void PushUserId(frame::Call& call, HardwareIdProbes& probes, const char* (*machine_guid)());
+void PushUserId(frame::Call& call, const HardwareIdSources& sources, const char* (*machine_guid)());
 
 // The machine GUID of this machine, computed at most once per process
 // (kFaultGuid while computations fault); valid for the life of the process.

@@ -1,6 +1,6 @@
 // The system facilities the identity library reads hardware facts through:
-// CPUID, disk devices, the registry, the adapter lists, volumes and random
-// GUIDs. The probes and collectors are OS-free code over these interfaces;
+// CPUID, disk devices, the registry, the adapter lists, volumes, random
+// GUIDs and the identity store's file and folders. The probes and collectors are OS-free code over these interfaces;
 // platform_win is the real system, the tests use canned replies.
 //
 // Error convention: every operation reports failure through its result
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,73 @@ class RandomGuids {
   virtual ~RandomGuids() = default;
   // CoCreateGuid; false when it fails.
   virtual bool Create(GuidFields* guid) = 0;
+};
+
+// Section name -> key -> value, narrow texts in byte-wise order.
+using StoreSections = std::map<std::string, std::map<std::string, std::string>>;
+
+// Where the identity store lives: a root folder (the all-users documents
+// folder; empty when unknown) and the file's path below it.
+struct StorePath {
+  std::u16string root;
+  std::u16string relative;
+  std::u16string full() const { return root + relative; }
+};
+
+enum class PathKind { kAbsent, kFile, kDirectory };
+
+// Held while the store's named mutex is owned; released when dropped.
+class StoreLockHold {
+ public:
+  virtual ~StoreLockHold() = default;
+};
+
+// What the file system says of one name, read through a handle that does
+// not follow a reparse point.
+struct PathFacts {
+  PathKind kind = PathKind::kAbsent;
+  bool known = false;  // opened and read; false when absent or not inspectable
+  bool reparse_point = false;
+  uint32_t links = 1;
+  std::string owner;  // the owner's SID as text ("S-1-5-32-544"); empty when unknown
+};
+
+// Keeps an inspected name in place (not renamed, removed or replaced by
+// another process) while it lives.
+class PathHold {
+ public:
+  virtual ~PathHold() = default;
+};
+
+class StoreFiles {
+ public:
+  virtual ~StoreFiles() = default;
+  // Whether the process runs elevated: only then are the store's folders
+  // and file checked before use (other programs can write where it lives).
+  virtual bool Elevated() = 0;
+  // The process's user as a SID text.
+  virtual std::string UserSid() = 0;
+  // Opens an existing name with the rights to read its attributes and
+  // owner, not following a reparse point, and holds it; null when it is
+  // absent (facts->kind kAbsent) or cannot be inspected (facts->known false).
+  virtual std::unique_ptr<PathHold> Inspect(const std::u16string& path, PathFacts* facts) = 0;
+  // Makes one folder; true when made or already there.
+  virtual bool MakeDirectory(const std::u16string& path) = 0;
+  virtual PathKind Kind(const std::u16string& path) = 0;
+  // The StoreLock protocol: up to 5 attempts, 100 ms apart; null when every
+  // attempt found the mutex taken.
+  virtual std::unique_ptr<StoreLockHold> Lock(const std::u16string& path) = 0;
+  // Every section with its raw "key=value" entries, in file order, converted
+  // to narrow text.
+  virtual std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
+      const std::u16string& path) = 0;
+  // Creates every missing directory level above the file.
+  virtual bool MakeParentDirectories(const std::u16string& path) = 0;
+  // Writes the sections to a new file of a unique name beside `path` and
+  // puts it in place in one step, so that no reader ever sees a cut file
+  // and nothing left in the folder can block it; the old file stays as it
+  // was when anything fails. No sections: the file is deleted.
+  virtual bool Replace(const std::u16string& path, const StoreSections& sections) = 0;
 };
 
 }  // namespace pvx::guid

@@ -12,15 +12,18 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ansi_win.h"
+#include "base/elevation_win.h"
 #include "base/file_replace_win.h"
+#include "base/system_library_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "identity/fault_guard.h"
 #include "identity/fault_guard_win.h"
-#include "identity/probes.h"
 
 namespace pvx::guid {
 
@@ -55,6 +58,40 @@ class MutexHold : public StoreLockHold {
   // the process, so the guard closes it then.
   GuardedHandle mutex_;
 };
+
+class NameHold : public PathHold {
+ public:
+  explicit NameHold(ScopedFile handle) : handle_(std::move(handle)) {}
+
+ private:
+  ScopedFile handle_;
+};
+
+// "S-1-<authority>-<sub-authority>..." of a valid SID.
+std::string SidText(PSID sid) {
+  if (sid == nullptr || !::IsValidSid(sid)) return {};
+  const SID_IDENTIFIER_AUTHORITY* authority = ::GetSidIdentifierAuthority(sid);
+  uint64_t value = 0;
+  for (BYTE b : authority->Value) value = value << 8 | b;
+  std::string text = "S-1-" + std::to_string(value);
+  UCHAR count = *::GetSidSubAuthorityCount(sid);
+  for (UCHAR i = 0; i < count; ++i) text += "-" + std::to_string(*::GetSidSubAuthority(sid, i));
+  return text;
+}
+
+std::string OwnerOf(HANDLE handle) {
+  // An owner is a SID of at most 68 bytes after the descriptor's header.
+  alignas(SECURITY_DESCRIPTOR) BYTE buffer[sizeof(SECURITY_DESCRIPTOR) + SECURITY_MAX_SID_SIZE];
+  DWORD needed = 0;
+  if (!::GetKernelObjectSecurity(handle, OWNER_SECURITY_INFORMATION, buffer, sizeof buffer,
+                                 &needed)) {
+    return {};
+  }
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  if (!::GetSecurityDescriptorOwner(buffer, &owner, &defaulted)) return {};
+  return SidText(owner);
+}
 
 }  // namespace
 
@@ -122,7 +159,7 @@ bool SystemRegistry::Values(const std::u16string& key, std::vector<RegValue>* va
 bool SystemRegistry::ReadText(const std::u16string& key, const std::u16string& name,
                               std::u16string* value) {
   ScopedRegKey k;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_READ, k.put()) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) {
     return false;
   }
   wchar_t text[131] = {};
@@ -139,7 +176,7 @@ bool SystemRegistry::ReadText(const std::u16string& key, const std::u16string& n
 bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& name,
                                uint32_t* value) {
   ScopedRegKey k;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_READ, k.put()) != ERROR_SUCCESS) {
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(key), 0, KEY_QUERY_VALUE, k.put()) != ERROR_SUCCESS) {
     return false;
   }
   DWORD data = 0, size = sizeof data, type = 0;
@@ -159,15 +196,22 @@ bool SystemRegistry::ReadDword(const std::u16string& key, const std::u16string& 
 // answer.
 constexpr ULONG kUsualAdapterListBytes = 16 * 1024;
 
+// The adapter functions are looked up in the system folder's library when
+// first needed: a static import would load it, through the search order
+// that starts at the installer's folder, with every installer. A missing
+// function is a failed query.
 bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
+  static const auto get_adapters_info =
+      SystemFunction<decltype(&::GetAdaptersInfo)>(L"iphlpapi.dll", "GetAdaptersInfo");
+  if (get_adapters_info == nullptr) return false;
   ULONG size = kUsualAdapterListBytes;
   ScopedGlobal block(::GlobalAlloc(GPTR, size));
   if (!block) return false;
-  ULONG result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+  ULONG result = get_adapters_info(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
   if (result == ERROR_BUFFER_OVERFLOW) {
     block.reset(::GlobalAlloc(GPTR, size));
     if (!block) return false;
-    result = ::GetAdaptersInfo(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
+    result = get_adapters_info(static_cast<IP_ADAPTER_INFO*>(block.get()), &size);
   }
   if (result != ERROR_SUCCESS) return false;
   adapters->clear();
@@ -184,13 +228,16 @@ bool SystemAdapters::InfoList(std::vector<RawAdapter>* adapters) {
 }
 
 bool SystemAdapters::AddressList(std::vector<RawAdapter>* adapters) {
+  static const auto get_adapters_addresses =
+      SystemFunction<decltype(&::GetAdaptersAddresses)>(L"iphlpapi.dll", "GetAdaptersAddresses");
+  if (get_adapters_addresses == nullptr) return false;
   ULONG size = kUsualAdapterListBytes;
   std::vector<uint8_t> buffer(size);
-  ULONG result = ::GetAdaptersAddresses(
+  ULONG result = get_adapters_addresses(
       AF_INET, 0, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
   if (result == ERROR_BUFFER_OVERFLOW) {
     buffer.assign(size, 0);
-    result = ::GetAdaptersAddresses(AF_INET, 0, nullptr,
+    result = get_adapters_addresses(AF_INET, 0, nullptr,
                                     reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
   }
   if (result != ERROR_SUCCESS) return false;
@@ -230,6 +277,51 @@ bool SystemRandomGuids::Create(GuidFields* guid) {
   return true;
 }
 
+bool SystemStoreFiles::Elevated() { return ProcessIsElevated(); }
+
+std::string SystemStoreFiles::UserSid() {
+  ScopedHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
+  alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenUser, buffer, sizeof buffer, &size)) return {};
+  return SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+}
+
+std::unique_ptr<PathHold> SystemStoreFiles::Inspect(const std::u16string& path, PathFacts* facts) {
+  *facts = PathFacts();
+  // Only the rights to read attributes and the owner. A reparse point is
+  // opened itself, not what it points at. Shared for reading and writing
+  // but not for deletion: while held, the name can be neither renamed nor
+  // removed, so nobody puts something else in its place.
+  ScopedFile handle(::CreateFileW(W(path), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr));
+  if (!handle) {
+    DWORD error = ::GetLastError();
+    bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    facts->kind = absent ? PathKind::kAbsent : PathKind::kFile;
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!::GetFileInformationByHandle(handle.get(), &info)) {
+    facts->kind = PathKind::kFile;
+    return nullptr;
+  }
+  facts->kind =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kFile;
+  facts->reparse_point = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  facts->links = info.nNumberOfLinks;
+  facts->owner = OwnerOf(handle.get());
+  facts->known = true;
+  return std::make_unique<NameHold>(std::move(handle));
+}
+
+bool SystemStoreFiles::MakeDirectory(const std::u16string& path) {
+  return ::CreateDirectoryW(W(path), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 PathKind SystemStoreFiles::Kind(const std::u16string& path) {
   DWORD attributes = ::GetFileAttributesW(W(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kAbsent;
@@ -239,11 +331,13 @@ PathKind SystemStoreFiles::Kind(const std::u16string& path) {
 std::unique_ptr<StoreLockHold> SystemStoreFiles::Lock(const std::u16string& path) {
   std::u16string name = StoreLockName(path);
   for (int attempt = 0; attempt < 5; ++attempt) {
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, W(name));
-    if (mutex != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-      return std::make_unique<MutexHold>(mutex);
+    // Owning the mutex from its creation and closing it are all the
+    // protocol does with it, so the handle needs no rights beyond waiting.
+    ScopedHandle mutex(::CreateMutexExW(nullptr, W(name), CREATE_MUTEX_INITIAL_OWNER, SYNCHRONIZE));
+    if (mutex && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      return std::make_unique<MutexHold>(mutex.release());
     }
-    if (mutex != nullptr) ::CloseHandle(mutex);
+    mutex.reset();
     ::Sleep(100);
   }
   return nullptr;
@@ -300,30 +394,16 @@ bool SystemStoreFiles::Replace(const std::u16string& path, const StoreSections& 
   return ReplaceStoreFile(steps, path, sections);
 }
 
-bool SystemProbes::ProcessorSerial(std::string* out) { return guid::ProcessorSerial(cpu_, out); }
-
-bool SystemProbes::DiskSerial(char letter, std::string* out) {
-  return guid::DiskSerial(io_, char16_t(static_cast<unsigned char>(letter)), out);
-}
-
-bool SystemProbes::VolumeSerial(char letter, std::string* out) {
-  return guid::VolumeSerial(volumes_, letter, out);
-}
-
-bool SystemProbes::AdapterAddress(std::string* out) {
-  return guid::AdapterAddress(adapters_, registry_, out);
-}
-
-std::string SystemProbes::ModulePath() {
+std::string ProgramPath() {
   char path[1024] = {};
   DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
   return std::string(path, n < sizeof path ? n : sizeof path - 1);
 }
 
-std::u16string SystemStorePath() {
+StorePath SystemStorePath() {
   wchar_t folder[MAX_PATH] = {};
   if (!::SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_DOCUMENTS, TRUE)) folder[0] = 0;
-  return ToU16(folder) + kStoreRelativePath;
+  return StorePath{ToU16(folder), kStoreRelativePath};
 }
 
 }  // namespace pvx::guid

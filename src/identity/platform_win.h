@@ -1,7 +1,7 @@
 // The real system under the identity library: CPUID, disk devices, the
 // registry, the adapter lists, volumes, CoCreateGuid, the store file
-// through the profile functions and its named mutex, and the probes of the
-// hardware identifier over them.
+// through the profile functions and its named mutex, and the program's
+// path.
 //
 // Error convention: as the interfaces they implement; nothing throws.
 #pragma once
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "identity/config_store.h"
-#include "identity/hardware_id.h"
 #include "identity/platform.h"
 
 namespace pvx::guid {
@@ -51,9 +50,14 @@ class SystemRandomGuids : public RandomGuids {
 };
 
 // The store file through GetPrivateProfileSection(Names)W and
-// WritePrivateProfileStringW; the lock is the named mutex of StoreLockName.
+// WritePrivateProfileStringW; the lock is the named mutex of StoreLockName;
+// names are inspected through handles of their own.
 class SystemStoreFiles : public StoreFiles {
  public:
+  bool Elevated() override;
+  std::string UserSid() override;
+  std::unique_ptr<PathHold> Inspect(const std::u16string& path, PathFacts* facts) override;
+  bool MakeDirectory(const std::u16string& path) override;
   PathKind Kind(const std::u16string& path) override;
   std::unique_ptr<StoreLockHold> Lock(const std::u16string& path) override;
   std::vector<std::pair<std::string, std::vector<std::string>>> ReadRaw(
@@ -62,25 +66,11 @@ class SystemStoreFiles : public StoreFiles {
   bool Replace(const std::u16string& path, const StoreSections& sections) override;
 };
 
-// The hardware identifier's probes on this machine.
-class SystemProbes : public HardwareIdProbes {
- public:
-  bool ProcessorSerial(std::string* out) override;
-  bool DiskSerial(char letter, std::string* out) override;
-  bool VolumeSerial(char letter, std::string* out) override;
-  bool AdapterAddress(std::string* out) override;
-  std::string ModulePath() override;
+// The main executable's path in the system code page, at most 1024 bytes.
+std::string ProgramPath();
 
- private:
-  SystemCpu cpu_;
-  SystemDeviceIo io_;
-  SystemRegistry registry_;
-  SystemAdapters adapters_;
-  SystemVolumes volumes_;
-};
-
-// The all-users documents folder (created if needed) followed by the
-// store's relative path; just the relative path when the folder is unknown.
-std::u16string SystemStorePath();
+// The all-users documents folder (created if needed; empty when unknown)
+// and the store's path below it.
+StorePath SystemStorePath();
 
 }  // namespace pvx::guid

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "process/process_rules.h"
+
 namespace pvx::process {
 
 BrowserTitles MakeBrowserTitles(const std::optional<std::u16string>& app_data,
@@ -92,6 +94,47 @@ bool CloseBrowser(BrowserSystem& system, const BrowserTitles& titles) {
   if (!all_ended) return false;
   system.SignalEvent(kCompanionEvent);
   return true;
+}
+
+namespace {
+
+// True when the installer is not the desktop's user and a browser process
+// runs in some session: the look-ups by this account's titles do not see
+// that browser. Notes the reason for `what` ("found", "failed").
+bool BrowserRunsOutOfSight(ProcessPlatform& processes, std::u16string_view export_name,
+                           std::u16string_view answer) {
+  DesktopContext context = ReadDesktopContext(processes);
+  if (context == DesktopContext::kDesktopUser) return false;
+  bool running = IsProcessRunning(processes, kBrowserProcessName);
+  std::u16string note(export_name);
+  note += u": ";
+  note += DesktopContextReason(context);
+  if (running) {
+    note += u"; flarn.exe runs, so the answer is \"";
+    note += answer;
+    note += u"\"";
+  } else {
+    note += u"; no flarn.exe runs in any session";
+  }
+  processes.Note(note);
+  return running;
+}
+
+}  // namespace
+
+bool FindBrowserForDesktop(BrowserSystem& system, ProcessPlatform& processes,
+                           const BrowserTitles& titles) {
+  if (FindBrowser(system, titles)) return true;
+  return BrowserRunsOutOfSight(processes, u"FindDavozUvadezo", u"find");
+}
+
+bool CloseBrowserForDesktop(BrowserSystem& system, ProcessPlatform& processes,
+                            const BrowserTitles& titles) {
+  // What this account's titles find is closed as before; a browser of the
+  // desktop's user that they cannot see is still running afterwards.
+  bool closed = CloseBrowser(system, titles);
+  if (BrowserRunsOutOfSight(processes, u"CloseDavozUvadezo", u"failed")) return false;
+  return closed;
 }
 
 std::u16string OldBrowserKillCommandLine(std::u16string_view install_dir) {

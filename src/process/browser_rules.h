@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "process/process_platform.h"
+
 namespace pvx::process {
 
 // Window classes of the browser's message-only windows.
@@ -92,6 +94,22 @@ bool FindBrowser(BrowserSystem& system, const BrowserTitles& titles);
 // them and ends those that do not close in time. True for "success": no
 // process that had to end still runs.
 bool CloseBrowser(BrowserSystem& system, const BrowserTitles& titles);
+
+// The browser's program file, in whatever session it runs.
+inline constexpr char16_t kBrowserProcessName[] = u"flarn.exe";
+
+// FindBrowser as the installer can answer it for the desktop's user: where
+// the installer is not that user (session 0, another account; the windows
+// and titles it sees are then its own), a browser process running in any
+// session also counts as found, and the log says why.
+bool FindBrowserForDesktop(BrowserSystem& system, ProcessPlatform& processes,
+                           const BrowserTitles& titles);
+
+// CloseBrowser as the installer can answer it for the desktop's user:
+// where it is not that user, a browser process still running in any
+// session afterwards makes the answer "failed", and the log says why.
+bool CloseBrowserForDesktop(BrowserSystem& system, ProcessPlatform& processes,
+                            const BrowserTitles& titles);
 
 // The command line that makes an old browser close its doctor:
 // "<dir>\Flarn.exe"--kill-from-doctor (no blank before the switch).

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "process/fake_process_platform.h"
+
 namespace pvx::process {
 namespace {
 
@@ -241,6 +243,74 @@ TEST(CloseBrowserTest, WaitsPairByPairWithTheRightEvents) {
                                       std::pair<WindowRef, uint32_t>{d1, 0x0464},
                                       std::pair<WindowRef, uint32_t>{m2, 0x0464},
                                       std::pair<WindowRef, uint32_t>{d2, 0x0464}));
+}
+
+// Another desktop's browser: a flarn.exe that runs where this account's
+// titles and events do not reach.
+FakeProcessPlatform OutOfSight(const DesktopFacts& desktop, bool browser_runs) {
+  FakeProcessPlatform processes;
+  processes.desktop = desktop;
+  processes.processes = {{4, u"System"}, {7, browser_runs ? u"FLARN.exe" : u"flarnx.exe"}};
+  return processes;
+}
+
+TEST(BrowserForDesktopTest, FindSaysFindForABrowserItCannotSee) {
+  struct Case {
+    DesktopFacts desktop;
+    bool browser_runs;
+    bool want;
+    size_t notes;
+  } cases[] = {
+      {SessionZeroDesktop(), true, true, 1},
+      {OtherAccountDesktop(), true, true, 1},
+      {OtherAccountDesktop(), false, false, 1},
+      // The desktop's own user answers by its windows alone, as before.
+      {FakeProcessPlatform().desktop, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    FakeBrowsers browsers;
+    FakeProcessPlatform processes = OutOfSight(c.desktop, c.browser_runs);
+    EXPECT_EQ(FindBrowserForDesktop(browsers, processes, kTitles), c.want);
+    ASSERT_EQ(processes.notes.size(), c.notes);
+    if (c.want) {
+      EXPECT_NE(processes.notes[0].find(u"\"find\""), std::u16string::npos);
+    }
+  }
+  // A window found needs no process walk and no note.
+  FakeBrowsers found;
+  found.Add(kMainWindowClass, kTitles.session, BrowserSystem::EventWait::kSignalled);
+  FakeProcessPlatform processes = OutOfSight(SessionZeroDesktop(), true);
+  EXPECT_TRUE(FindBrowserForDesktop(found, processes, kTitles));
+  EXPECT_EQ(processes.entries_visited, 0u);
+  EXPECT_THAT(processes.notes, IsEmpty());
+}
+
+TEST(BrowserForDesktopTest, CloseFailsWhileABrowserItCannotSeeRuns) {
+  // Session 0: nothing this account sees, so the rules alone would say
+  // "success"; the user's browser still runs.
+  FakeBrowsers none;
+  none.companion = true;
+  FakeProcessPlatform processes = OutOfSight(SessionZeroDesktop(), true);
+  EXPECT_FALSE(CloseBrowserForDesktop(none, processes, kTitles));
+  EXPECT_TRUE(none.companion_set) << "what this account sees is still closed as before";
+  ASSERT_EQ(processes.notes.size(), 1u);
+  EXPECT_NE(processes.notes[0].find(u"session 0"), std::u16string::npos);
+  EXPECT_NE(processes.notes[0].find(u"\"failed\""), std::u16string::npos);
+
+  // No browser process anywhere: the rules' answer stands.
+  FakeBrowsers stuck;
+  stuck.Add(kMainWindowClass, kTitles.slash, BrowserSystem::EventWait::kTimedOut,
+            /*can_terminate=*/false);
+  FakeProcessPlatform gone = OutOfSight(OtherAccountDesktop(), false);
+  EXPECT_FALSE(CloseBrowserForDesktop(stuck, gone, kTitles));
+  FakeBrowsers empty;
+  EXPECT_TRUE(CloseBrowserForDesktop(empty, gone, kTitles));
+
+  // The desktop's user: the running flarn.exe is the rules' business only.
+  FakeBrowsers own;
+  FakeProcessPlatform desktop_user = OutOfSight(FakeProcessPlatform().desktop, true);
+  EXPECT_TRUE(CloseBrowserForDesktop(own, desktop_user, kTitles));
+  EXPECT_THAT(desktop_user.notes, IsEmpty());
 }
 
 TEST(OldBrowserTextsTest, CommandLineAndPayloadByteForByte) {

@@ -89,9 +89,10 @@ class SystemBrowserWindows final : public BrowserSystem {
   }
 
  private:
+  // Waiting and setting are all the installer does with these events.
   static ScopedHandle Open(std::u16string_view name) {
     std::wstring n = ToWide(name);
-    return ScopedHandle(::OpenEventW(EVENT_ALL_ACCESS, FALSE, n.c_str()));
+    return ScopedHandle(::OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, n.c_str()));
   }
 };
 

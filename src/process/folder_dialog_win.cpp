@@ -5,6 +5,7 @@
 
 #include <shlobj.h>
 
+#include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "process/setup_rules.h"
 
@@ -47,9 +48,9 @@ void SelectFordDialog(frame::Call& call) {
   info.lpszTitle = kDialogTitle;
   info.ulFlags = kDialogFlags;
   info.lpfn = &BrowseForFolderCallback;
-  PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&info);
-  bool chosen = item != nullptr && ::SHGetPathFromIDListW(item, g_selected_folder);
-  if (item != nullptr) ::CoTaskMemFree(item);
+  ScopedCoTaskMem item(::SHBrowseForFolderW(&info));
+  bool chosen =
+      item && ::SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(item.get()), g_selected_folder);
   if (!chosen) {
     call.Push(u"error");
     return;

@@ -8,18 +8,52 @@
 
 #include <cstring>
 
+#include "base/text.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
+#include "log/controller_instance_win.h"
 #include "process/process_rules.h"
 
 namespace pvx::process {
 
 namespace {
 
+// Every process is opened non-inheritable, with the rights of its one
+// step: a program the installer starts later must not receive them.
 constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;    // 0x410
 constexpr DWORD kTerminate = PROCESS_TERMINATE | SYNCHRONIZE;                   // 0x100001
 constexpr DWORD kWaitRights = SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION;  // 0x100400
 constexpr DWORD kPathCapacity = 260;
+
+// The level and tag of the installer's own lines (those of InitLog).
+constexpr int32_t kNoteLevel = 37;
+constexpr wchar_t kNoteTag[] = L"setup;";
+
+// A token's user: a SID of at most 15 sub-authorities after its header
+// (SECURITY_MAX_SID_SIZE is 68 bytes).
+struct TokenUserBuffer {
+  alignas(TOKEN_USER) BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  PSID sid() { return reinterpret_cast<TOKEN_USER*>(bytes)->User.Sid; }
+};
+
+bool ReadTokenUser(HANDLE process, TokenUserBuffer* out) {
+  ScopedHandle token;
+  if (!::OpenProcessToken(process, TOKEN_QUERY, token.put())) return false;
+  DWORD size = 0;
+  return ::GetTokenInformation(token.get(), TokenUser, out->bytes, sizeof(out->bytes), &size);
+}
+
+// The account of the process that owns `window`, against this process's.
+DesktopFacts::Owner WindowOwner(HWND window, PSID own) {
+  using Owner = DesktopFacts::Owner;
+  DWORD pid = 0;
+  if (window == nullptr || ::GetWindowThreadProcessId(window, &pid) == 0 || pid == 0)
+    return Owner::kNoWindow;
+  ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  TokenUserBuffer user;
+  if (!process || !ReadTokenUser(process.get(), &user)) return Owner::kUnreadable;
+  return ::EqualSid(user.sid(), own) ? Owner::kSameAccount : Owner::kOtherAccount;
+}
 
 class SystemWaitable final : public WaitableProcess {
  public:
@@ -39,8 +73,7 @@ class SystemWaitable final : public WaitableProcess {
 
 class SystemPlatform final : public ProcessPlatform {
  public:
-  bool Snapshot(std::vector<SnapshotEntry>* entries) override {
-    entries->clear();
+  bool WalkSnapshot(SnapshotVisitor visit) override {
     ScopedFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return false;
     PROCESSENTRY32W entry = {};
@@ -49,17 +82,18 @@ class SystemPlatform final : public ProcessPlatform {
     static_assert(sizeof(PROCESSENTRY32W) == (sizeof(void*) == 8 ? 568 : 556),
                   "the record size the system expects");
     if (!::Process32FirstW(snapshot.get(), &entry)) return false;
+    // Each further entry is a system call (under Wine a mapping of the
+    // whole snapshot): a walk that has its answer stops.
     do {
       entry.szExeFile[MAX_PATH - 1] = 0;
-      entries->push_back({entry.th32ProcessID, ToU16(entry.szExeFile)});
+      if (visit({entry.th32ProcessID, UpToZero(AsU16(entry.szExeFile), MAX_PATH)})) break;
       entry.dwSize = sizeof(entry);
     } while (::Process32NextW(snapshot.get(), &entry));
     return true;
   }
 
   std::optional<std::u16string> ModulePath(uint32_t pid) override {
-    // Inheritable, as the installer has always opened it.
-    ScopedHandle process(::OpenProcess(kQueryAndRead, TRUE, pid));
+    ScopedHandle process(::OpenProcess(kQueryAndRead, FALSE, pid));
     if (!process) return std::nullopt;
     wchar_t path[kPathCapacity] = {};
     ::GetModuleFileNameExW(process.get(), nullptr, path, kPathCapacity);
@@ -97,6 +131,28 @@ class SystemPlatform final : public ProcessPlatform {
 
   uint32_t TickCount() override { return ::GetTickCount(); }
   void Sleep(uint32_t ms) override { ::Sleep(ms); }
+
+  DesktopFacts ReadDesktopFacts() override {
+    DesktopFacts facts;
+    DWORD session = 0;
+    if (::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) facts.session = session;
+    TokenUserBuffer own;
+    if (!ReadTokenUser(::GetCurrentProcess(), &own)) {
+      facts.shell = DesktopFacts::Owner::kUnreadable;
+      return facts;
+    }
+    for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinLocalServiceSid, WinNetworkServiceSid})
+      facts.service_account = facts.service_account || ::IsWellKnownSid(own.sid(), type);
+    facts.shell = WindowOwner(::GetShellWindow(), own.sid());
+    if (facts.shell == DesktopFacts::Owner::kNoWindow)
+      facts.desktop = WindowOwner(::GetDesktopWindow(), own.sid());
+    return facts;
+  }
+
+  void Note(std::u16string_view text) override {
+    std::u16string line(text);  // the log reads a longer line up to its zero
+    log::LogText(kNoteLevel, kNoteTag, AsWide(line.c_str()), line.size());
+  }
 };
 
 using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);

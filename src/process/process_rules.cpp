@@ -22,12 +22,13 @@ bool IsProcessRunning(ProcessPlatform& platform, std::u16string_view name) {
   // A process that is still starting shows an empty name in a snapshot;
   // an empty name must not find it.
   if (name.empty()) return false;
-  std::vector<ProcessPlatform::SnapshotEntry> entries;
-  if (!platform.Snapshot(&entries)) return false;
-  for (const auto& e : entries) {
-    if (EqualsFoldAZ(FileNamePart(e.exe_file), name)) return true;
-  }
-  return false;
+  bool found = false;
+  auto match = [&](const SnapshotEntryView& e) {
+    found = EqualsFoldAZ(FileNamePart(e.exe_file), name);
+    return found;
+  };
+  platform.WalkSnapshot(match);
+  return found;
 }
 
 void WaitWhileRunning(ProcessPlatform& platform, std::u16string_view name, int32_t seconds) {
@@ -76,19 +77,64 @@ WaitResult WaitForProcessByName(ProcessPlatform& platform, std::u16string_view n
 
 bool KillProcessesWithModulePath(ProcessPlatform& platform, std::u16string path) {
   RemoveTrailingBackslash(&path);
-  std::vector<ProcessPlatform::SnapshotEntry> entries;
-  if (!platform.Snapshot(&entries)) return false;
-  for (const auto& e : entries) {
-    std::optional<std::u16string> module = platform.ModulePath(e.pid);
-    if (!module) continue;  // cannot be opened: treated as not matching
-    // A 32-bit caller cannot read a 64-bit process's modules; its image
-    // path names the same file.
-    if (module->empty()) *module = platform.ImagePath(e.pid);
-    RemoveTrailingBackslash(&*module);
-    if (module->empty()) continue;
-    if (EqualsFoldAZ(*module, path)) platform.TerminateAndWait(e.pid, 5000);
+  auto check = [&](const SnapshotEntryView& e) {
+    // The image path needs only limited query rights and names the file
+    // the process was made from, in 32- and 64-bit processes alike; the
+    // module path (read from the process's own memory, so it needs
+    // read-memory rights) is asked only when the image path cannot be read.
+    std::u16string file = platform.ImagePath(e.pid);
+    if (file.empty()) {
+      std::optional<std::u16string> module = platform.ModulePath(e.pid);
+      if (!module) return false;  // cannot be opened: treated as not matching
+      file = std::move(*module);
+    }
+    RemoveTrailingBackslash(&file);
+    if (!file.empty() && EqualsFoldAZ(file, path)) platform.TerminateAndWait(e.pid, 5000);
+    return false;
+  };
+  return platform.WalkSnapshot(check);
+}
+
+DesktopContext ClassifyDesktopContext(const DesktopFacts& facts) {
+  using Owner = DesktopFacts::Owner;
+  if (!facts.session) return DesktopContext::kUnknown;
+  if (*facts.session == 0) return DesktopContext::kSessionZero;
+  switch (facts.shell) {
+    case Owner::kSameAccount:
+      return DesktopContext::kDesktopUser;
+    case Owner::kOtherAccount:
+      return DesktopContext::kOtherAccount;
+    case Owner::kUnreadable:
+      return DesktopContext::kUnknown;
+    case Owner::kNoWindow:
+      break;
   }
-  return true;
+  // Windows' own desktop window belongs to the session's system process, so
+  // this holds only where a user's program hosts the desktop without a shell
+  // window; a service account never counts as that user.
+  if (facts.desktop == Owner::kSameAccount && !facts.service_account)
+    return DesktopContext::kDesktopUser;
+  return DesktopContext::kNoShell;
+}
+
+DesktopContext ReadDesktopContext(ProcessPlatform& platform) {
+  return ClassifyDesktopContext(platform.ReadDesktopFacts());
+}
+
+std::u16string_view DesktopContextReason(DesktopContext context) {
+  switch (context) {
+    case DesktopContext::kDesktopUser:
+      break;
+    case DesktopContext::kSessionZero:
+      return u"the installer runs in session 0, where no user's desktop is";
+    case DesktopContext::kNoShell:
+      return u"no desktop shell runs whose user the installer could be compared with";
+    case DesktopContext::kOtherAccount:
+      return u"the installer runs under another account than the desktop's user";
+    case DesktopContext::kUnknown:
+      return u"the installer cannot tell whether it runs as the desktop's user";
+  }
+  return {};
 }
 
 namespace {

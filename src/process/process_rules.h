@@ -24,7 +24,8 @@ std::u16string_view FileNamePart(std::u16string_view path);
 // Removes one trailing backslash, except from a bare drive root ("C:\").
 void RemoveTrailingBackslash(std::u16string* path);
 
-// True when a snapshot entry's file name equals `name` (A-Z folded).
+// True when a snapshot entry's file name equals `name` (A-Z folded). The
+// walk stops at the first such entry.
 bool IsProcessRunning(ProcessPlatform& platform, std::u16string_view name);
 
 // Polls every 100 ms while a process of that name runs, at most `seconds`
@@ -42,10 +43,22 @@ enum class WaitResult { kNotFound, kTimeout, kOk };
 WaitResult WaitForProcessByName(ProcessPlatform& platform, std::u16string_view name,
                                 uint32_t timeout_ms);
 
-// Ends every process whose main module (or, when that cannot be read, its
-// image) is `path` after removing one trailing backslash from both. False
-// only when the process list cannot be read.
+// Ends every process whose image file (or, when that cannot be read, its
+// main module) is `path` after removing one trailing backslash from both.
+// False only when the process list cannot be read.
 bool KillProcessesWithModulePath(ProcessPlatform& platform, std::u16string path);
+
+// Where the installer stands against the interactive desktop: session 0
+// and an account other than the shell's are not the desktop user; so is a
+// desktop without a shell window, unless the desktop window itself belongs
+// to a process of this account that is not a service (a shell-less
+// desktop host of the user's own, as Wine's).
+DesktopContext ClassifyDesktopContext(const DesktopFacts& facts);
+DesktopContext ReadDesktopContext(ProcessPlatform& platform);
+
+// Why an export cannot answer for the desktop's user, for the log: "the
+// installer runs in session 0", ...; empty for kDesktopUser.
+std::u16string_view DesktopContextReason(DesktopContext context);
 
 // Byte offsets into one record of the system process list. The system
 // lays the record out with the caller's word size: the image name's text

@@ -3,87 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
+
+#include "process/fake_process_platform.h"
 
 namespace pvx::process {
 namespace {
 
-// A system made of a process table and a clock that moves only when slept.
-class FakeSystem final : public ProcessPlatform {
- public:
-  struct Process {
-    uint32_t pid;
-    std::u16string exe_file;               // snapshot name
-    std::optional<std::u16string> module;  // nullopt: cannot be opened for query
-    std::u16string image_path;             // full image path (limited query)
-    std::u16string device_image;           // device-form image (wait)
-    bool openable_for_wait = true;
-    bool ends_within_wait = true;
-  };
-
-  std::vector<Process> processes;
-  bool snapshot_fails = false;
-  uint32_t ticks = 0;
-  int sleeps = 0;
-  // Ends the named process after this many sleeps (-1: never).
-  int ends_after_sleeps = -1;
-  std::vector<uint32_t> terminated;
-  std::vector<uint32_t> image_path_asked;
-  std::vector<uint32_t> waited_on;
-  std::vector<size_t> enum_capacities;
-
-  bool Snapshot(std::vector<SnapshotEntry>* entries) override {
-    entries->clear();
-    if (snapshot_fails || processes.empty()) return false;
-    for (const auto& p : processes) entries->push_back({p.pid, p.exe_file});
-    return true;
-  }
-  std::optional<std::u16string> ModulePath(uint32_t pid) override { return Find(pid)->module; }
-  std::u16string ImagePath(uint32_t pid) override {
-    image_path_asked.push_back(pid);
-    return Find(pid)->image_path;
-  }
-  void TerminateAndWait(uint32_t pid, uint32_t wait_ms) override {
-    EXPECT_EQ(wait_ms, 5000u);
-    terminated.push_back(pid);
-  }
-  size_t EnumProcessIds(uint32_t* ids, size_t capacity) override {
-    enum_capacities.push_back(capacity);
-    size_t n = std::min(capacity, processes.size());
-    for (size_t i = 0; i < n; ++i) ids[i] = processes[i].pid;
-    return n;
-  }
-  std::unique_ptr<WaitableProcess> OpenForWait(uint32_t pid) override {
-    Process* p = Find(pid);
-    if (!p->openable_for_wait) return nullptr;
-    struct W final : WaitableProcess {
-      FakeSystem* sys;
-      Process* p;
-      std::u16string ImageFileName() override { return p->device_image; }
-      bool WaitTimedOut(uint32_t ms) override {
-        sys->waited_on.push_back(p->pid);
-        return ms == 0 || !p->ends_within_wait;
-      }
-    };
-    auto w = std::make_unique<W>();
-    w->sys = this;
-    w->p = p;
-    return w;
-  }
-  uint32_t TickCount() override { return ticks; }
-  void Sleep(uint32_t ms) override {
-    ++sleeps;
-    ticks += ms;
-    if (ends_after_sleeps >= 0 && sleeps >= ends_after_sleeps) processes.clear();
-  }
-
-  Process* Find(uint32_t pid) {
-    for (auto& p : processes)
-      if (p.pid == pid) return &p;
-    ADD_FAILURE() << "unknown pid " << pid;
-    return &processes.front();
-  }
-};
+using FakeSystem = FakeProcessPlatform;
 
 TEST(ProcessRulesTest, RunningMatchesFileNamePartFoldingAZ) {
   FakeSystem sys;
@@ -96,6 +22,24 @@ TEST(ProcessRulesTest, RunningMatchesFileNamePartFoldingAZ) {
   EXPECT_FALSE(IsProcessRunning(sys, u""));
   sys.snapshot_fails = true;
   EXPECT_FALSE(IsProcessRunning(sys, u"notepad.exe"));
+}
+
+TEST(ProcessRulesTest, RunningStopsTheWalkAtTheFirstMatch) {
+  struct Case {
+    const char16_t* name;
+    size_t visited;
+  } cases[] = {
+      {u"a.exe", 1},  // the first entry: nothing after it is read
+      {u"B.EXE", 2},
+      {u"c.exe", 4},  // the first of two entries of that name
+      {u"z.exe", 5},  // no match: every entry
+  };
+  for (const Case& c : cases) {
+    FakeSystem sys;
+    sys.processes = {{1, u"a.exe"}, {2, u"b.exe"}, {3, u"x.exe"}, {4, u"c.exe"}, {5, u"c.exe"}};
+    IsProcessRunning(sys, c.name);
+    EXPECT_EQ(sys.entries_visited, c.visited) << std::string(c.name, c.name + 5);
+  }
 }
 
 TEST(ProcessRulesTest, WaitWhileRunningPollsEvery100msUpToTheLimit) {
@@ -161,30 +105,36 @@ TEST(ProcessRulesTest, WaitProcessTakesTheLastMatchingIdAndReportsOutcome) {
   EXPECT_EQ(WaitForProcessByName(none, u"app.exe", 1000), WaitResult::kNotFound);
 }
 
-TEST(ProcessRulesTest, KillMatchesModulePathWithTrailingBackslashAndCase) {
+TEST(ProcessRulesTest, KillMatchesImagePathWithTrailingBackslashAndCase) {
   FakeSystem sys;
   sys.processes = {
-      {1, u"app.exe", u"c:\\dir\\app.exe"}, {2, u"app.exe", std::nullopt},  // cannot be opened
-      {3, u"app.exe", u"C:\\DIR\\APP.EXE"}, {4, u"app.exe", u"c:\\dir\\app.exe.bak"},
-      {5, u"app.exe", u"c:/dir/app.exe"},  // another spelling: no match
+      {1, u"app.exe", u"", u"c:\\dir\\app.exe"},
+      {2, u"app.exe", std::nullopt, u""},  // cannot be opened at all
+      {3, u"app.exe", u"", u"C:\\DIR\\APP.EXE"},
+      {4, u"app.exe", u"", u"c:\\dir\\app.exe.bak"},
+      {5, u"app.exe", u"", u"c:/dir/app.exe"},  // another spelling: no match
   };
   EXPECT_TRUE(KillProcessesWithModulePath(sys, u"C:\\Dir\\App.exe\\"));
   EXPECT_EQ(sys.terminated, (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(sys.image_path_asked, (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "every entry";
   sys.terminated.clear();
   EXPECT_TRUE(KillProcessesWithModulePath(sys, u"C:\\Dir\\Other.exe"));
   EXPECT_TRUE(KillProcessesWithModulePath(sys, u""));
   EXPECT_TRUE(sys.terminated.empty());
-  EXPECT_TRUE(sys.image_path_asked.empty()) << "image path only when the module path is unreadable";
+  EXPECT_EQ(sys.module_path_asked, (std::vector<uint32_t>{2, 2, 2}))
+      << "read-memory rights only where the image path cannot be read";
 }
 
-TEST(ProcessRulesTest, KillFallsBackToImagePathWhenModulesCannotBeRead) {
+TEST(ProcessRulesTest, KillFallsBackToModulePathWhenTheImageCannotBeRead) {
   FakeSystem sys;
-  // Process 1 is a 64-bit browser seen from a 32-bit installer.
-  sys.processes = {{1, u"flarn.exe", u"", u"C:\\Program Files\\Flarn\\flarn.exe"},
-                   {2, u"other.exe", u"", u""}};
-  EXPECT_TRUE(KillProcessesWithModulePath(sys, u"c:\\program files\\flarn\\FLARN.exe"));
+  // 1: an image path longer than the buffer, whose module path arrives cut
+  // to 259 units and is compared in that form; 2: readable by neither; 3:
+  // cannot be opened for its modules either.
+  std::u16string cut = u"c:\\" + std::u16string(255, u'd');
+  sys.processes = {{1, u"a.exe", cut, u""}, {2, u"b.exe", u"", u""}, {3, u"c.exe", std::nullopt, u""}};
+  EXPECT_TRUE(KillProcessesWithModulePath(sys, u"C:\\" + std::u16string(255, u'd')));
   EXPECT_EQ(sys.terminated, std::vector<uint32_t>{1});
-  EXPECT_EQ(sys.image_path_asked, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(sys.module_path_asked, (std::vector<uint32_t>{1, 2, 3}));
 }
 
 TEST(ProcessRulesTest, KillFailsOnlyWithoutAProcessList) {
@@ -209,6 +159,39 @@ TEST(ProcessRulesTest, TrailingBackslashRemovalKeepsRoots) {
   for (auto c : cases) {
     RemoveTrailingBackslash(&c.in);
     EXPECT_EQ(c.in, c.out);
+  }
+}
+
+TEST(ProcessRulesTest, DesktopContextFromSessionAndAccounts) {
+  using Owner = DesktopFacts::Owner;
+  struct Case {
+    DesktopFacts facts;
+    DesktopContext want;
+  } cases[] = {
+      {{1u, Owner::kSameAccount, Owner::kNoWindow, false}, DesktopContext::kDesktopUser},
+      // A service account whose own shell runs in session 1 (started
+      // interactively as that account) is still that shell's user.
+      {{1u, Owner::kSameAccount, Owner::kNoWindow, true}, DesktopContext::kDesktopUser},
+      {{1u, Owner::kOtherAccount, Owner::kSameAccount, false}, DesktopContext::kOtherAccount},
+      {{1u, Owner::kUnreadable, Owner::kSameAccount, false}, DesktopContext::kUnknown},
+      {{std::nullopt, Owner::kSameAccount, Owner::kNoWindow, false}, DesktopContext::kUnknown},
+      // Session 0 decides whatever the windows say.
+      {{0u, Owner::kSameAccount, Owner::kNoWindow, true}, DesktopContext::kSessionZero},
+      {{0u, Owner::kNoWindow, Owner::kSameAccount, false}, DesktopContext::kSessionZero},
+      // No shell window: the desktop window's owner counts only when it is
+      // this account and that is not a service account.
+      {{1u, Owner::kNoWindow, Owner::kSameAccount, false}, DesktopContext::kDesktopUser},
+      {{1u, Owner::kNoWindow, Owner::kSameAccount, true}, DesktopContext::kNoShell},
+      {{1u, Owner::kNoWindow, Owner::kOtherAccount, false}, DesktopContext::kNoShell},
+      {{1u, Owner::kNoWindow, Owner::kUnreadable, false}, DesktopContext::kNoShell},
+      {{1u, Owner::kNoWindow, Owner::kNoWindow, false}, DesktopContext::kNoShell},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyDesktopContext(c.facts), c.want)
+        << "session " << (c.facts.session ? int(*c.facts.session) : -1) << " shell "
+        << int(c.facts.shell) << " desktop " << int(c.facts.desktop) << " service "
+        << c.facts.service_account;
+    EXPECT_EQ(DesktopContextReason(c.want).empty(), c.want == DesktopContext::kDesktopUser);
   }
 }
 

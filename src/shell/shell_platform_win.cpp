@@ -5,6 +5,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <vector>
+
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 
@@ -20,6 +22,12 @@ const IID kCustomDestinationListId = {
 constexpr wchar_t kWindowMetrics[] = L"Control Panel\\Desktop\\WindowMetrics";
 constexpr char kIconSizeValue[] = "Shell Icon Size";
 constexpr DWORD kIconSizeBytes = 256;
+
+// Shared by the 32- and 64-bit registry views (a per-user key): either
+// build cleans the same list.
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr DWORD kRunNameCapacity = 260;
+constexpr DWORD kRunDataUnits = 260;
 
 }  // namespace
 
@@ -61,11 +69,10 @@ HRESULT DeleteBrowserJumpList(DestinationListFactory create) {
   return list->DeleteList(AsWide(kBrowserAppId));
 }
 
-RegistryIconSizeStore::~RegistryIconSizeStore() { Close(); }
-
 bool RegistryIconSizeStore::Read(std::string* text) {
   ScopedRegKey key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kWindowMetrics, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kWindowMetrics, 0, KEY_QUERY_VALUE, key.put()) !=
+      ERROR_SUCCESS)
     return false;
   char data[kIconSizeBytes] = {};
   DWORD bytes = kIconSizeBytes;
@@ -80,25 +87,25 @@ bool RegistryIconSizeStore::Read(std::string* text) {
 }
 
 bool RegistryIconSizeStore::OpenForWrite() {
-  Close();
-  return RegOpenKeyExW(HKEY_CURRENT_USER, kWindowMetrics, 0, KEY_WRITE, &key_) == ERROR_SUCCESS;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, kWindowMetrics, 0, KEY_SET_VALUE, key_.put()) ==
+         ERROR_SUCCESS;
 }
 
 bool RegistryIconSizeStore::Set(const std::string& text) {
   if (!key_) return false;
   // A string value carries its terminating zero, as every reader expects.
-  return RegSetValueExA(key_, kIconSizeValue, 0, REG_SZ,
+  return RegSetValueExA(key_.get(), kIconSizeValue, 0, REG_SZ,
                         reinterpret_cast<const BYTE*>(text.c_str()),
                         DWORD(text.size() + 1)) == ERROR_SUCCESS;
 }
 
-void RegistryIconSizeStore::Close() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
-}
+void RegistryIconSizeStore::Close() { key_.reset(); }
 
 void RegistryIconSizeStore::BroadcastSettingChange() {
-  SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0, SMTO_NORMAL, 200, nullptr);
+  // A window the system counts as hung is passed over at once; any other
+  // one holds the broadcast for at most the time-out.
+  SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0, SMTO_ABORTIFHUNG,
+                      kSettingBroadcastTimeoutMs, nullptr);
 }
 
 void RefreshShellIcons() {
@@ -106,6 +113,33 @@ void RefreshShellIcons() {
   if (IsVersion62OrLater(CurrentVersion())) return;
   RegistryIconSizeStore store;
   ToggleIconSize(store);
+}
+
+void DeleteBrowserAutoRunEntries() {
+  // Values are read and deleted; the key itself is not changed.
+  ScopedRegKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) !=
+      ERROR_SUCCESS)
+    return;
+  DWORD count = 0;
+  if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                       nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    count = 0;
+
+  // Deleting only after the walk keeps the enumeration indices stable.
+  std::vector<std::wstring> doomed;
+  for (DWORD i = 0; i < count; ++i) {
+    wchar_t name[kRunNameCapacity] = {};
+    DWORD name_units = kRunNameCapacity;
+    char16_t data[kRunDataUnits] = {};
+    DWORD data_bytes = sizeof data;
+    if (RegEnumValueW(key.get(), i, name, &name_units, nullptr, nullptr,
+                      reinterpret_cast<BYTE*>(data), &data_bytes) != ERROR_SUCCESS)
+      continue;
+    if (IsBrowserAutoRunData(AutoRunDataText(data, data_bytes)))
+      doomed.emplace_back(name, name_units);
+  }
+  for (const std::wstring& name : doomed) RegDeleteValueW(key.get(), name.c_str());
 }
 
 }  // namespace pvx::shell

@@ -1,6 +1,6 @@
 // The system side of pinning, the jump list and the icon refresh: version
-// tests, the shell verbs, the destination list and the "Shell Icon Size"
-// value with its broadcasts.
+// tests, the shell verbs, the destination list, the "Shell Icon Size"
+// value with its broadcasts, and the start-up entries of HKCU's Run key.
 //
 // Error convention: every failure is silent; functions return the
 // platform's status where a caller (a test) may want it. The calling
@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "base/unique_win.h"
 #include "shell/shell_rules.h"
 
 namespace pvx::shell {
@@ -33,12 +34,18 @@ HRESULT CreateDestinationList(ICustomDestinationList** list);
 // Deletes the browser's jump list through the list the factory makes.
 HRESULT DeleteBrowserJumpList(DestinationListFactory create = CreateDestinationList);
 
+// How long each setting-change broadcast waits for one top-level window
+// that is slow to answer. A window whose thread has not taken a message
+// for 5 s counts as hung and costs nothing: the broadcast goes on at once.
+inline constexpr UINT kSettingBroadcastTimeoutMs = 200;
+
 // "Shell Icon Size" under HKCU\Control Panel\Desktop\WindowMetrics, with
-// the WM_SETTINGCHANGE broadcast.
+// the WM_SETTINGCHANGE broadcast (SendMessageTimeoutW, SMTO_ABORTIFHUNG,
+// kSettingBroadcastTimeoutMs). The key is opened with the one right each
+// step uses: querying the value to read it, setting it to write it.
 class RegistryIconSizeStore final : public IconSizeStore {
  public:
   RegistryIconSizeStore() = default;
-  ~RegistryIconSizeStore() override;
   RegistryIconSizeStore(const RegistryIconSizeStore&) = delete;
   RegistryIconSizeStore& operator=(const RegistryIconSizeStore&) = delete;
 
@@ -49,11 +56,15 @@ class RegistryIconSizeStore final : public IconSizeStore {
   void BroadcastSettingChange() override;
 
  private:
-  HKEY key_ = nullptr;
+  ScopedRegKey key_;
 };
 
 // Tells the shell associations changed and, before 6.2, toggles the icon
 // size so that it rebuilds its icons.
 void RefreshShellIcons();
+
+// Deletes the values of HKCU's Run key whose data IsBrowserAutoRunData
+// picks, after reading them all; every failure is silent.
+void DeleteBrowserAutoRunEntries();
 
 }  // namespace pvx::shell

@@ -78,7 +78,8 @@ class IconSizeStore {
   // Sets the value (a string of `text`'s characters) in the open key.
   virtual bool Set(const std::string& text) = 0;
   virtual void Close() = 0;
-  // Tells every top-level window the settings changed (200 ms time-out).
+  // Tells every top-level window the settings changed, waiting a bounded
+  // time for each.
   virtual void BroadcastSettingChange() = 0;
 };
 

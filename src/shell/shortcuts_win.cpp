@@ -26,20 +26,21 @@ const PROPERTYKEY kAppUserModelId = {
 constexpr int kTargetCapacity = 260;
 constexpr int kIconCapacity = 1024;
 
-// A shortcut loaded read-write through its link and persist-file faces.
+// A shortcut loaded through its link and persist-file faces.
 struct LoadedLink {
   ScopedCom<IShellLinkW> link;
   ScopedCom<IPersistFile> file;
 };
 
-bool Load(const std::wstring& path, LoadedLink* loaded) {
+// `mode` is STGM_READ to look at a shortcut, STGM_READWRITE to change it.
+bool Load(const std::wstring& path, DWORD mode, LoadedLink* loaded) {
   if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(loaded->link.put()))))
     return false;
   if (FAILED(loaded->link->QueryInterface(IID_IPersistFile,
                                           reinterpret_cast<void**>(loaded->file.put()))))
     return false;
-  return SUCCEEDED(loaded->file->Load(path.c_str(), STGM_READWRITE));
+  return SUCCEEDED(loaded->file->Load(path.c_str(), mode));
 }
 
 std::u16string RawTarget(IShellLinkW* link) {
@@ -54,15 +55,14 @@ std::u16string RawTarget(IShellLinkW* link) {
 void ForEachShortcutIn(const std::wstring& folder, const ShortcutAction& action) {
   WIN32_FIND_DATAW entry;
   std::wstring pattern = folder + L"\\*.lnk";
-  HANDLE listing = FindFirstFileW(pattern.c_str(), &entry);
-  if (listing == INVALID_HANDLE_VALUE) return;
+  ScopedFindHandle listing(FindFirstFileW(pattern.c_str(), &entry));
+  if (!listing) return;
   do {
     std::wstring_view name = entry.cFileName;
     if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       continue;
     action(folder + L"\\" + entry.cFileName);
-  } while (FindNextFileW(listing, &entry));
-  FindClose(listing);
+  } while (FindNextFileW(listing.get(), &entry));
 }
 
 void ForEachDesktopShortcut(const ShortcutAction& action) {
@@ -73,14 +73,18 @@ void ForEachDesktopShortcut(const ShortcutAction& action) {
 
 bool ShortcutTargetEquals(const std::wstring& file, std::u16string_view path) {
   LoadedLink loaded;
-  if (!Load(file, &loaded)) return false;
+  if (!Load(file, STGM_READ, &loaded)) return false;
   return TargetEquals(RawTarget(loaded.link.get()), path);
 }
 
 void RetargetShortcut(const std::wstring& file, std::u16string_view old_path,
                       std::u16string_view new_path) {
+  // Most desktop shortcuts are not the browser's: they are only read. The
+  // one to change is loaded again for writing, and its target checked on
+  // what that load gives.
+  if (!ShortcutTargetEquals(file, old_path)) return;
   LoadedLink loaded;
-  if (!Load(file, &loaded)) return;
+  if (!Load(file, STGM_READWRITE, &loaded)) return;
   IShellLinkW* link = loaded.link.get();
   if (!TargetEquals(RawTarget(link), old_path)) return;
 
@@ -119,17 +123,28 @@ HRESULT SetShortcutAppId(const std::wstring& file, const wchar_t* app_id, LinkFa
   if (FAILED(hr)) return hr;
   if (!store) return E_NOINTERFACE;
 
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  hr = SHStrDupW(app_id, &value.pwszVal);
+  ScopedPropVariant value;
+  hr = SHStrDupW(app_id, &value.get().pwszVal);
   if (FAILED(hr)) return hr;
-  value.vt = VT_LPWSTR;
+  value.get().vt = VT_LPWSTR;
 
-  hr = store->SetValue(kAppUserModelId, value);
+  hr = store->SetValue(kAppUserModelId, value.get());
   if (hr == S_OK) hr = store->Commit();
-  PropVariantClear(&value);
   HRESULT saved = persist->Save(file.c_str(), TRUE);
   return FAILED(hr) ? hr : saved;
+}
+
+void RetargetDesktopShortcuts(std::u16string_view old_path, std::u16string_view new_path) {
+  if (!ShortcutPathUsable(old_path) || !ShortcutPathUsable(new_path)) return;
+  ForEachDesktopShortcut(
+      [&](const std::wstring& file) { RetargetShortcut(file, old_path, new_path); });
+}
+
+void DeleteDesktopShortcuts(std::u16string_view path) {
+  if (!ShortcutPathUsable(path)) return;
+  ForEachDesktopShortcut([&](const std::wstring& file) {
+    if (ShortcutTargetEquals(file, path)) DeleteFileW(file.c_str());
+  });
 }
 
 }  // namespace pvx::shell

@@ -27,14 +27,20 @@ void ForEachShortcutIn(const std::wstring& folder, const ShortcutAction& action)
 // when the folder cannot be obtained.
 void ForEachDesktopShortcut(const ShortcutAction& action);
 
-// True when `file` loads as a shortcut and its raw target (260 units)
-// equals `path`, folding A-Z only.
+// True when `file` loads (for reading) as a shortcut and its raw target
+// (260 units) equals `path`, folding A-Z only.
 bool ShortcutTargetEquals(const std::wstring& file, std::u16string_view path);
 
 // Points a shortcut whose raw target equals `old_path` at `new_path`; an
 // icon location ending in "ico" moves into the new program's directory.
+// Only a shortcut that matches is opened for writing.
 void RetargetShortcut(const std::wstring& file, std::u16string_view old_path,
                       std::u16string_view new_path);
+
+// UpdateMyShortCut's and DeleteMyShortCut's work over the desktop's
+// shortcuts; nothing when a path is empty (ShortcutPathUsable).
+void RetargetDesktopShortcuts(std::u16string_view old_path, std::u16string_view new_path);
+void DeleteDesktopShortcuts(std::u16string_view path);
 
 // Makes the object the application id is stamped through: the system's
 // shell link, or a test's stand-in that answers the same interfaces.

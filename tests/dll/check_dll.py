@@ -1,10 +1,30 @@
 #!/usr/bin/env python3
-"""Checks the built DLL's tables: it exports exactly the names of the
-export table (every one a name the installer scripts know, undecorated),
-and it imports only DLLs that every Windows system has."""
+"""Checks the built DLL and the shipped programs:
+
+- the DLL exports exactly the names of the export table (every one a name
+  the installer scripts know, undecorated), and imports only DLLs that
+  every Windows system has and that the loader takes from the system
+  folder whatever the search order: a DLL that is not a known DLL,
+  imported statically, is looked for first beside the installer (its
+  download folder), where anyone may have put one of that name;
+- every shipped binary is built for ASLR and DEP, with fixed time stamps
+  (tests/dll/pe_file.py), and every program carries an asInvoker manifest;
+- every source of the shipped binaries is compiled with the stack
+  protector.
+
+  check_dll.py --objdump OBJDUMP --dll DLL --table export_table_win.cpp
+               [--tool EXE ...] [--compile-commands compile_commands.json]
+"""
+import argparse
+import json
+import os
 import re
+import shlex
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pe_file  # noqa: E402
 
 # Every name an installer script may call, letter for letter.
 KNOWN = set("""
@@ -25,14 +45,39 @@ GetCurTime GetSystemUILang GetLocalUniqString GetUserId
 
 SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
-    "shlwapi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "version.dll",
-    "iphlpapi.dll", "msvcrt.dll", "comctl32.dll", "comdlg32.dll", "ws2_32.dll",
+    "shlwapi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "msvcrt.dll", "comctl32.dll", "comdlg32.dll", "ws2_32.dll",
     "ntdll.dll", "userenv.dll", "rpcrt4.dll", "uuid.dll", "propsys.dll",
 }
+# System DLLs that are not known DLLs: loaded from the system folder when
+# first needed (src/base/system_library_win.h), never imported.
+SEARCHED_DLLS = {"iphlpapi.dll", "version.dll"}
+
+
+def stack_protector_problems(path):
+    """Sources of src/ compiled without -fstack-protector-strong."""
+    missing = []
+    with open(path) as f:
+        for entry in json.load(f):
+            source = entry["file"].replace(os.sep, "/")
+            if "/src/" not in source or not source.endswith((".cpp", ".c")):
+                continue
+            args = entry.get("arguments") or shlex.split(entry["command"])
+            if "-fstack-protector-strong" not in args:
+                missing.append(source)
+    if missing:
+        return ["compiled without -fstack-protector-strong: %s" % ", ".join(sorted(missing)[:10])]
+    return []
 
 
 def main():
-    objdump, dll, table = sys.argv[1:4]
+    p = argparse.ArgumentParser()
+    p.add_argument("--objdump", required=True)
+    p.add_argument("--dll", required=True)
+    p.add_argument("--table", required=True)
+    p.add_argument("--tool", action="append", default=[])
+    p.add_argument("--compile-commands")
+    a = p.parse_args()
+    objdump, dll, table = a.objdump, a.dll, a.table
     dump = subprocess.run([objdump, "-p", dll], capture_output=True, text=True, check=True).stdout
     imports = {m.lower() for m in re.findall(r"DLL Name: (\S+)", dump)}
     section = dump.split("[Ordinal/Name Pointer] Table", 1)
@@ -47,13 +92,24 @@ def main():
     unknown = listed - KNOWN
     if unknown:
         errors.append("names no installer script knows: %s" % sorted(unknown))
-    foreign = imports - SYSTEM_DLLS
+    searched = imports & SEARCHED_DLLS
+    if searched:
+        errors.append("imports DLLs the loader may take from the installer's folder: %s"
+                      % sorted(searched))
+    foreign = imports - SYSTEM_DLLS - SEARCHED_DLLS
     if foreign:
         errors.append("imports non-system DLLs: %s" % sorted(foreign))
+    for path in [dll] + a.tool:
+        problems = pe_file.hardening_problems(pe_file.PeFile.read(path), tool=path in a.tool)
+        errors += ["%s: %s" % (os.path.basename(path), e) for e in problems]
+    if a.compile_commands:
+        errors += stack_protector_problems(a.compile_commands)
     if errors:
         print("\n".join(errors))
         return 1
-    print("%d exports, imports %s" % (len(exported), ", ".join(sorted(imports))))
+    print("%d exports, imports %s; %s built for ASLR and DEP with fixed time stamps"
+          % (len(exported), ", ".join(sorted(imports)),
+             ", ".join(os.path.basename(x) for x in [dll] + a.tool)))
     return 0
 
 

@@ -3,7 +3,11 @@
 its PE file, with no Windows call, and checks it against what the build
 stamps in: the fixed numbers and every string of the US English block.
 
-  pe_version.py --version 1.0.0 [--description TEXT] FILE...
+  pe_version.py --version 1.1.0 [--label 1.1.0-dev] [--description TEXT] FILE...
+
+The label is the version the binaries are named after (the product
+version text): the version itself for a release, or with "-dev" for a
+development build, whose fixed flags carry VS_FF_PRERELEASE.
 
 Also used as a module: read_version(path) -> (fixed, strings, translations).
 """
@@ -119,8 +123,14 @@ def numbers(ms, ls):
     return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
-def problems(path, version, description=None):
+VS_FF_PRERELEASE = 0x2
+
+
+def problems(path, version, description=None, label=None):
     """What is wrong with the file's version resource, as a list of texts."""
+    label = label or version
+    if label != version and not label.startswith(version + "-"):
+        return ["label %r is not version %r or a pre-release of it" % (label, version)]
     parts = (version.split(".") + ["0"] * 4)[:4]
     four = ".".join(parts)
     try:
@@ -135,7 +145,7 @@ def problems(path, version, description=None):
         ("fixed product version", numbers(fixed["product_ms"], fixed["product_ls"]), four),
         ("file type", fixed["type"], want_type),
         ("file system", fixed["os"], 0x40004),
-        ("file flags", fixed["flags"], 0),
+        ("file flags", fixed["flags"], VS_FF_PRERELEASE if label != version else 0),
         ("translations", translations, [(0x409, 1200)]),
         ("string blocks", sorted(strings), ["040904b0"]),
     ):
@@ -146,7 +156,7 @@ def problems(path, version, description=None):
         "CompanyName": "Zorvi",
         "ProductName": "Pluvex2",
         "FileVersion": four,
-        "ProductVersion": version,
+        "ProductVersion": label,
         "OriginalFilename": name,
         "InternalName": os.path.splitext(name)[0],
         "LegalCopyright": None,
@@ -162,12 +172,13 @@ def problems(path, version, description=None):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--version", required=True)
+    parser.add_argument("--label")
     parser.add_argument("--description")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
     errors = []
     for path in args.files:
-        errors += problems(path, args.version, args.description)
+        errors += problems(path, args.version, args.description, args.label)
     if errors:
         print("\n".join(errors))
         return 1

@@ -27,6 +27,14 @@ class MemoryFiles final : public pvx::guid::StoreFiles {
   Raw raw;
   StoreSections saved;
   int replaced = 0;
+  // Not elevated: the path checks are not what this target reads.
+  bool Elevated() override { return false; }
+  std::string UserSid() override { return {}; }
+  std::unique_ptr<pvx::guid::PathHold> Inspect(const std::u16string&,
+                                               pvx::guid::PathFacts*) override {
+    return nullptr;
+  }
+  bool MakeDirectory(const std::u16string&) override { return true; }
   pvx::guid::PathKind Kind(const std::u16string&) override { return pvx::guid::PathKind::kFile; }
   std::unique_ptr<pvx::guid::StoreLockHold> Lock(const std::u16string&) override {
     return std::make_unique<Hold>();
@@ -126,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (want.count("config4") && want["config4"].empty()) want.erase("config4");
 
   pvx::guid::ConfigStore store(files);
-  if (!store.Open(u"C:\\ProgramData\\Zorvi\\Common\\I18N\\conf.db")) abort();
+  if (!store.Open({u"C:\\ProgramData", u"\\Zorvi\\Common\\I18N\\conf.db"})) abort();
   // Sections the file named but that kept no entry are not part of it.
   StoreSections got = store.sections();
   for (auto it = got.begin(); it != got.end();)
@@ -144,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.raw.emplace_back(name, lines);
   }
   pvx::guid::ConfigStore reloaded(again);
-  if (!reloaded.Open(u"C:\\conf.db") || reloaded.sections() != files.saved) abort();
+  if (!reloaded.Open({u"C:", u"\\conf.db"}) || reloaded.sections() != files.saved) abort();
   if (reloaded.Read("config4", "config15") != Md5Masked(files.saved)) abort();
   return 0;
 }

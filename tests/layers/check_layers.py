@@ -15,7 +15,7 @@ ALLOWED = {
     "frame": {"base"},
     "log": {"base", "frame"},
     "config": {"base", "frame"},
-    "process": {"base", "frame", "config"},
+    "process": {"base", "frame", "config", "log"},
     "shell": {"base", "frame"},
     "firewall": {"base", "frame"},
     "env": {"base", "frame"},

@@ -17,8 +17,10 @@ import shutil
 import subprocess
 import sys
 
-import nsis_run
-from nsis_run import windows_path
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
+import nsis_run  # noqa: E402
+from nsis_run import windows_path  # noqa: E402
 
 
 def main():

@@ -18,6 +18,8 @@ import os
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import flarn_example  # noqa: E402
 from flarn_example import FLARN_KEY, RUN_KEY, UNINST_KEY, winpath  # noqa: E402

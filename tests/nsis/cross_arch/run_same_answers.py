@@ -7,9 +7,12 @@ x86 build's plug-in) and for amd64-unicode (with this build's) in the same
   decoy in the 64-bit view must not be seen);
 - the per-user uninstall and Run keys, shared by both views, are the ones
   each plug-in reads and cleans;
-- a 32-bit tray window gets the same copy-data records, whether the sender
-  is 32- or 64-bit, and a 32-bit window named by its handle as text gets
-  the progress record;
+- the browser's 32-bit tray window gets the same copy-data records, whether
+  the sender is 32- or 64-bit, another program's tray window none, and a
+  32-bit window named by its handle as text gets the progress record;
+- the browser's folder is a per-machine program folder (Program Files
+  (x86) is one for both plug-ins), from which both, elevated as every
+  installer under Wine, start its program;
 - processes of either word size are found by their module paths.
 
 Exit code 77 (a skip) when the x86 build is missing.
@@ -21,6 +24,8 @@ import subprocess
 import sys
 import time
 
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import nsis_run  # noqa: E402
 from nsis_run import windows_path  # noqa: E402
@@ -29,6 +34,14 @@ SKIP = 77
 FLARN_KEY = r"HKLM\SOFTWARE\Zorvi\Flarn"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Flarn"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+# The browser's folders of this test below the prefix's Program Files (x86).
+MACHINE_FOLDER = "Program Files (x86)\\PvxCrossArch"
+
+
+def machine_folder():
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *MACHINE_FOLDER.split("\\"))
 
 
 class Runner:
@@ -91,12 +104,17 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
     failures = []
     scratch = os.path.join(work, target)
     shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(os.path.join(scratch, "App"))
     os.makedirs(os.path.join(scratch, "scratch"))
-    install = os.path.join(scratch, "App")
+    install = os.path.join(machine_folder(), target, "App")
+    install_windows = "C:\\" + MACHINE_FOLDER + "\\" + target + "\\App"
+    shutil.rmtree(install, ignore_errors=True)
+    os.makedirs(install)
     doctor = os.path.join(install, "Flarn.exe")
     # Every stand-in is a 32-bit program except IDLE64.
     shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), doctor)
+    os.makedirs(os.path.join(scratch, "Browser"))
+    browser_tray = os.path.join(scratch, "Browser", "Flarn.exe")
+    shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), browser_tray)
     tray = os.path.join(scratch, "pvx_cross_tray.exe")
     shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), tray)
     idle32 = os.path.join(scratch, "pvx_cross_idle32.exe")
@@ -108,16 +126,21 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
     # 64-bit one; per-user keys written through the 32-bit view.
     runner.reg_add(FLARN_KEY, "MainTn", "main-view32", "32")
     runner.reg_add(FLARN_KEY, "MainTn", "decoy-view64", "64")
-    runner.reg_add(UNINSTALL_KEY, "InstallDir", windows_path(install), "32")
+    runner.reg_add(UNINSTALL_KEY, "InstallDir", install_windows, "32")
     runner.reg_add(RUN_KEY, "PvxCrossArchOld", '"C:\\Apps\\Flarn\\Flarn.exe" --auto', "32")
     runner.reg_add(RUN_KEY, "PvxCrossArchKeep", "Flarn.exe --auto", "32")
 
     tray_record = os.path.join(scratch, "tray.txt")
+    browser_record = os.path.join(scratch, "browser_tray.txt")
+    # The browser's tray window, and another program's of the same class
+    # (the progress receiver, which must outlive QuitOldFlarn).
+    runner.start(browser_tray, "--tray", "--record=" + windows_path(browser_record))
     runner.start(tray, "--tray", "--progress", "--record=" + windows_path(tray_record))
     runner.start(idle32, "60000")
     runner.start(idle64, "60000")
     window = wait_for_line(tray_record, "window progress ")
-    if not wait_for_line(tray_record, "ready") or window is None:
+    if (not wait_for_line(tray_record, "ready") or window is None
+            or not wait_for_line(browser_record, "ready")):
         return {}, ["%s: the 32-bit tray stand-in did not start" % target]
     handle = window.split()[-1]
     time.sleep(0.5)  # the idle programs have started by now
@@ -138,13 +161,15 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
 
     got = nsis_run.labels(nsis_run.read_results(results, errors="replace"))
     tray_lines = read_lines(tray_record)
-    # What the tray's records and the started doctor show, as results too.
-    quit_payload = ("START\0" + windows_path(install) + "\\Flarn.exe\0\"" + windows_path(install)
+    # What the trays' records and the started doctor show, as results too.
+    quit_payload = ("START\0" + install_windows + "\\Flarn.exe\0\"" + install_windows
                     + "\" --update-relaunch\0")
     got["tray-copydata"] = "yes" if (
         "copydata tray data=0 bytes=%d sender=0 hex=%s" % (len(quit_payload) * 2,
                                                            payload_hex(quit_payload))
-        in tray_lines) else "no"
+        in read_lines(browser_record)) else "no"
+    got["other-tray-copydata"] = "yes" if any(
+        line.startswith("copydata tray ") for line in tray_lines) else "no"
     got["progress-record"] = "yes" if any(
         line.startswith("copydata progress data=10001 bytes=8 ")
         and line.endswith("hex=2d00000000000000") for line in tray_lines) else "no"
@@ -167,8 +192,10 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
         "kill-tray": "success",
         "sentinel": "pvx-sentinel",
         "tray-copydata": "yes",
+        "other-tray-copydata": "no",
         "progress-record": "yes",
-        "doctor": 'cmdline "%s"--kill-from-doctor' % (windows_path(install) + "\\Flarn.exe"),
+        "doctor": 'cmdline "%s"--kill-from-doctor' % (install_windows + "\\Flarn.exe"),
+        "ended-Flarn.exe": "yes",
         "ended-pvx_cross_tray.exe": "yes",
         "ended-pvx_cross_idle32.exe": "yes",
         "ended-pvx_cross_idle64.exe": "yes",
@@ -216,6 +243,7 @@ def main():
         runner.reg_delete(FLARN_KEY, "32")
         runner.reg_delete(FLARN_KEY, "64")
         runner.reg_delete(UNINSTALL_KEY, "32")
+        shutil.rmtree(machine_folder(), ignore_errors=True)
         for name in ("PvxCrossArchOld", "PvxCrossArchKeep"):
             runner.reg_delete(RUN_KEY, "32", name)
     for target, got in answers.items():

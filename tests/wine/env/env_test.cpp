@@ -7,11 +7,15 @@
 #include <iphlpapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <cwctype>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "import_hook.h"
 #include "plugin_host.h"
 #include "scratch_folder.h"
 
@@ -317,6 +321,66 @@ TEST_F(EnvExportsTest, GetFirstDnsIsTheFirstServerOfTheNetworkParameters) {
 TEST_F(EnvExportsTest, GetSystemUILangUnderWinesDefaultLocale) {
   if (GetUserDefaultUILanguage() != 0x0409) GTEST_SKIP() << "the run chose another locale";
   EXPECT_EQ(host.Run("GetSystemUILang", {}), Words{L"en-US"});
+}
+
+// The DLL finds the version and network functions at run time. Its calls
+// to LoadLibraryExW and GetProcAddress are recorded through its import
+// table; GetProcAddress answers null for the one name being refused.
+std::vector<std::wstring>* g_libraries = nullptr;
+const char* g_refused = nullptr;
+decltype(&::LoadLibraryExW) g_load = nullptr;
+decltype(&::GetProcAddress) g_find = nullptr;
+
+HMODULE WINAPI RecordLoad(LPCWSTR name, HANDLE file, DWORD flags) {
+  if (g_libraries) g_libraries->push_back(name ? name : L"(null)");
+  return g_load(name, file, flags);
+}
+FARPROC WINAPI RefuseFind(HMODULE module, LPCSTR name) {
+  // Names, not ordinals (whose "pointer" is a small number).
+  if (g_refused && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 &&
+      strcmp(name, g_refused) == 0)
+    return nullptr;
+  return g_find(module, name);
+}
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = towlower(c);
+  return s;
+}
+
+TEST_F(EnvExportsTest, VersionAndNetworkFunctionsComeFromTheSystemFolderOrCountAsFailed) {
+  ImportHook load(host.module(), "kernel32.dll", "LoadLibraryExW", &RecordLoad);
+  g_load = load.original<decltype(&::LoadLibraryExW)>();
+  ImportHook find(host.module(), "kernel32.dll", "GetProcAddress", &RefuseFind);
+  g_find = find.original<decltype(&::GetProcAddress)>();
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+
+  const std::vector<std::wstring> newer = {TestDataPath(L"pvx_env_ver_plain.exe"), L"2.0.1.4",
+                                           L"x"};
+  std::vector<std::wstring> libraries;
+  g_libraries = &libraries;
+  EXPECT_EQ(host.Run("IsOldVersion", newer), Words{L"yes"});
+  host.Run("GetFirstDns", {});
+  g_libraries = nullptr;
+  ASSERT_FALSE(libraries.empty());
+  for (const std::wstring& library : libraries) {
+    std::wstring folder = library.substr(0, library.find_last_of(L'\\'));
+    EXPECT_EQ(Lower(folder), Lower(system)) << std::string(library.begin(), library.end());
+  }
+  EXPECT_NE(std::find(libraries.begin(), libraries.end(), std::wstring(system) + L"\\version.dll"),
+            libraries.end());
+  EXPECT_NE(std::find(libraries.begin(), libraries.end(), std::wstring(system) + L"\\iphlpapi.dll"),
+            libraries.end());
+
+  // A function the system library lacks answers as its failure would.
+  for (const char* name : {"GetFileVersionInfoSizeW", "GetFileVersionInfoW", "VerQueryValueW"}) {
+    g_refused = name;
+    EXPECT_EQ(host.Run("IsOldVersion", newer), Words{L"no"}) << name;
+  }
+  g_refused = "GetNetworkParams";
+  EXPECT_EQ(host.Run("GetFirstDns", {}), Words{L"null"});
+  g_refused = nullptr;
 }
 
 }  // namespace

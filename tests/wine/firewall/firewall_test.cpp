@@ -1,5 +1,6 @@
 // The firewall exports. Wine's firewall reads as switched off, so the real
-// path is tested for its "false" and its COM initialisation rule; the
+// path is tested for its "false" and its use of COM on threads of each
+// kind (the manager it creates is recorded through the DLL's imports); the
 // authorisation sequence is tested against stand-ins for the manager,
 // policy, profile, list and entries that answer the same interfaces.
 #include <netfw.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "firewall/firewall_win.h"
+#include "import_hook.h"
 #include "plugin_host.h"
 
 namespace pvx::test {
@@ -298,35 +300,56 @@ TEST(FirewallSequenceTest, RemovesExactlyTheNamedProgram) {
   EXPECT_EQ(state.live_objects, 0);
 }
 
-// Runs a function on a thread of its own, optionally with COM initialised
-// there first, and tells whether COM was still initialised after it.
+// The class ids the DLL asks CoCreateInstance for, recorded through its
+// import table and forwarded.
+std::vector<CLSID>* g_created = nullptr;
+decltype(&::CoCreateInstance) g_create = nullptr;
+
+HRESULT WINAPI RecordCreate(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                            void** out) {
+  if (g_created) g_created->push_back(clsid);
+  return g_create(clsid, outer, context, iid, out);
+}
+
+const CLSID kNetFwMgrClass = {
+    0x304CE942, 0x6E39, 0x40D8, {0x94, 0x3A, 0xB9, 0x13, 0xC4, 0x0C, 0x9C, 0xD4}};
+
+// Runs both exports on a thread of its own, which first initialises COM
+// with `model` (or not at all, for -1), then gives back its own
+// initialisation and asks for a fresh one: S_OK shows that nothing the
+// exports took is left, S_FALSE that an initialisation stayed behind.
 struct ThreadRun {
-  bool init_first;
+  int model;
   Words results;
-  bool initialised_after = false;
+  int managers_created = 0;
+  HRESULT fresh_after = E_FAIL;
 };
 
 DWORD WINAPI RunExports(void* param) {
   auto* run = static_cast<ThreadRun*>(param);
-  if (run->init_first) CoInitialize(nullptr);
+  if (run->model >= 0) CoInitializeEx(nullptr, DWORD(run->model));
   {
     PluginHost host;
+    std::vector<CLSID> created;
+    ImportHook hook(host.module(), "ole32.dll", "CoCreateInstance", &RecordCreate);
+    g_create = hook.original<decltype(&::CoCreateInstance)>();
+    g_created = &created;
     for (const std::wstring& r : host.Run("AddAclToFireWall", {L"C:\\Apps\\Flarn"}))
       run->results.push_back(r);
     for (const std::wstring& r : host.Run("DelAclToFireWall", {L"C:\\Apps\\Flarn\\Flarn.exe"}))
       run->results.push_back(r);
+    g_created = nullptr;
+    for (const CLSID& clsid : created)
+      if (IsEqualCLSID(clsid, kNetFwMgrClass)) ++run->managers_created;
   }
-  // The thread gives back its own initialisation; whatever the exports
-  // took on top of it and kept shows as S_FALSE here.
-  if (run->init_first) CoUninitialize();
-  HRESULT hr = CoInitialize(nullptr);
-  run->initialised_after = hr == S_FALSE;
-  if (SUCCEEDED(hr)) CoUninitialize();
+  if (run->model >= 0) CoUninitialize();
+  run->fresh_after = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(run->fresh_after)) CoUninitialize();
   return 0;
 }
 
-ThreadRun RunOnThread(bool init_first) {
-  ThreadRun run{init_first, {}, false};
+ThreadRun RunOnThread(int model) {
+  ThreadRun run{model, {}, 0, E_FAIL};
   HANDLE thread = CreateThread(nullptr, 0, RunExports, &run, 0, nullptr);
   EXPECT_NE(thread, nullptr);
   EXPECT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
@@ -351,16 +374,26 @@ TEST(FirewallExportTest, WinesSwitchedOffFirewallAnswersFalse) {
   CoUninitialize();
 }
 
-TEST(FirewallExportTest, ComIsUninitialisedOnlyWhenTheExportInitialisedIt) {
-  ThreadRun fresh = RunOnThread(false);
-  EXPECT_EQ(fresh.results, (Words{L"false", L"false"}));
-  EXPECT_FALSE(fresh.initialised_after);
-
-  // Already initialised (S_FALSE): the exports leave it initialised and do
-  // not give back the count they added.
-  ThreadRun ready = RunOnThread(true);
-  EXPECT_EQ(ready.results, (Words{L"false", L"false"}));
-  EXPECT_TRUE(ready.initialised_after);
+TEST(FirewallExportTest, ComAsTheThreadHasItIsUsedAndEveryInitialisationBalanced) {
+  struct Case {
+    const char* what;
+    int model;
+  };
+  // A thread without COM, one with a single-threaded apartment (as the
+  // installer's threads have) and one with a multi-threaded apartment,
+  // which refuses a single-threaded initialisation but has COM.
+  const Case cases[] = {
+      {"no COM yet", -1},
+      {"single-threaded apartment", COINIT_APARTMENTTHREADED},
+      {"multi-threaded apartment", COINIT_MULTITHREADED},
+  };
+  for (const Case& c : cases) {
+    ThreadRun run = RunOnThread(c.model);
+    // Wine's firewall is off: both reach the manager and answer "false".
+    EXPECT_EQ(run.results, (Words{L"false", L"false"})) << c.what;
+    EXPECT_EQ(run.managers_created, 2) << c.what;
+    EXPECT_EQ(run.fresh_after, S_OK) << c.what;
+  }
 }
 
 DWORD WINAPI WithComInTheOtherApartment(void* param) {
@@ -371,10 +404,13 @@ DWORD WINAPI WithComInTheOtherApartment(void* param) {
     return true;
   });
   CoUninitialize();
-  return result ? 1 : 0;
+  // The thread's one initialisation is given back: COM is over there.
+  HRESULT fresh = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (SUCCEEDED(fresh)) CoUninitialize();
+  return result && fresh == S_OK ? 1 : 0;
 }
 
-TEST(FirewallExportTest, WithComRunsNothingWhenTheThreadCannotTakeItsApartment) {
+TEST(FirewallExportTest, WithComRunsTheWorkInEitherKindOfApartment) {
   int calls = 0;
   HANDLE thread = CreateThread(nullptr, 0, WithComInTheOtherApartment, &calls, 0, nullptr);
   ASSERT_NE(thread, nullptr);
@@ -382,15 +418,15 @@ TEST(FirewallExportTest, WithComRunsNothingWhenTheThreadCannotTakeItsApartment) 
   DWORD result = 2;
   GetExitCodeThread(thread, &result);
   CloseHandle(thread);
-  EXPECT_EQ(result, 0u);
-  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(calls, 1);
 
   // On a thread of the installer's kind the work runs and its answer is kept.
   EXPECT_FALSE(firewall::WithCom([&] {
     ++calls;
     return false;
   }));
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

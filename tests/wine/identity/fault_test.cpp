@@ -1,7 +1,8 @@
 // Real hardware faults inside the identity library under Wine: the guard
 // turns an access violation, an illegal instruction or a division by zero
-// into its fallback, the program goes on, and what the faulted work held
-// (the store's mutex) is released.
+// raised by this program's own code into its fallback, the program goes
+// on, and what the faulted work held (the store's mutex) is released; a
+// fault that system code raises and handles itself stays the system's.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -11,12 +12,15 @@
 
 #include "identity/collectors.h"
 #include "identity/config_store.h"
+#include "identity/fake_platform_test.h"
 #include "identity/fault_guard.h"
 #include "identity/given_collector_test.h"
 #include "identity/guid_manager.h"
 #include "identity/identity_exports_win.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
+#include "child_process.h"
+#include "plugin_host.h"
 
 namespace pvx::guid {
 namespace {
@@ -57,6 +61,43 @@ TEST(FaultGuardTest, EveryKindOfFaultEndsOnlyTheGuardedWork) {
   // The thread's exception machinery is intact afterwards: thrown errors
   // still reach their handlers.
   EXPECT_THROW(throw std::logic_error("after"), std::logic_error);
+}
+
+// A page that forbids every access.
+const void* ForbiddenPage() {
+  static void* const page = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+  return page;
+}
+
+TEST(FaultGuardTest, AFaultThatSystemCodeHandlesItselfIsLeftToIt) {
+  // IsBadReadPtr touches the page and handles its own fault: the guard
+  // must not take that fault from it, on either architecture.
+  BOOL bad = FALSE;
+  bool finished = Guarded([&] { bad = IsBadReadPtr(ForbiddenPage(), 4); });
+  EXPECT_TRUE(finished) << "the system's own fault was turned into the fallback";
+  EXPECT_TRUE(bad);
+
+  // The same inside nested guards, and one of ours after it is still ours.
+  bool inner_finished = false, ours_caught = false;
+  EXPECT_TRUE(Guarded([&] {
+    inner_finished = Guarded([&] { bad = IsBadWritePtr(const_cast<void*>(ForbiddenPage()), 4); });
+    ours_caught = !Guarded([] { WriteForbidden(); });
+  }));
+  EXPECT_TRUE(inner_finished);
+  EXPECT_TRUE(bad);
+  EXPECT_TRUE(ours_caught);
+}
+
+TEST(FaultGuardTest, AFaultInSystemCodeThatNothingHandlesIsNotTaken) {
+  // In another process, which the fault ends: on 32-bit x86 the guard's
+  // registration is reached and must pass the fault on; on x86-64 the
+  // vectored handler sees it first and must do the same.
+  test::ChildProcess peer(test::TestDataPath(L"pvx_identity_peer.exe"), L"system-fault");
+  ASSERT_TRUE(peer.started());
+  ASSERT_TRUE(peer.WaitForExit(20000));
+  DWORD code = 0;
+  GetExitCodeProcess(peer.handle(), &code);
+  EXPECT_EQ(code, DWORD(EXCEPTION_ACCESS_VIOLATION)) << "3: the guard took the system's fault";
 }
 
 TEST(FaultGuardTest, AnInnerFaultEndsTheInnerGuardOnly) {
@@ -137,7 +178,7 @@ TEST(FaultGuardTest, AFaultInTheComputationGivesTheFallbackThenALaterCallCompute
   CreateDirectoryW(dir.c_str(), nullptr);
   std::wstring file = dir + L"\\conf.db";
   DeleteFileW(file.c_str());
-  std::u16string path(file.begin(), file.end());
+  StorePath path{std::u16string(dir.begin(), dir.end()), u"\\conf.db"};
   SystemStoreFiles files;
   FaultingRandom faulting;
   auto compute = [&](RandomGuids& random, std::vector<std::string> disk) {
@@ -159,18 +200,14 @@ TEST(FaultGuardTest, AFaultInTheComputationGivesTheFallbackThenALaterCallCompute
   RemoveDirectoryW(dir.c_str());
 }
 
-// Probes with no facts; the disk probe faults when asked to.
-class Probes : public HardwareIdProbes {
+// A machine with no devices, whose device opens fault when asked to.
+class Devices : public DeviceIo {
  public:
   bool fault = false;
-  bool ProcessorSerial(std::string*) override { return false; }
-  bool DiskSerial(char, std::string*) override {
+  std::unique_ptr<Device> Open(const std::u16string&, uint32_t, uint32_t) override {
     if (fault) WriteForbidden();
-    return false;
+    return nullptr;
   }
-  bool VolumeSerial(char, std::string*) override { return false; }
-  bool AdapterAddress(std::string*) override { return false; }
-  std::string ModulePath() override { return "C:\\setup.exe"; }
 };
 
 const char* FaultingMachineGuid() {
@@ -203,9 +240,13 @@ TEST(FaultGuardTest, GetUserIdPushesBothTextsWhateverFaults) {
     frame::Call call(nullptr, &top, 1024);
     call.Push(std::wstring_view(L"below"));
     call.Push(std::wstring_view(L"unused argument"));
-    Probes probes;
-    probes.fault = c.probe_fault;
-    PushUserId(call, probes, c.guid);
+    testing::FakeCpu cpu;
+    Devices devices;
+    devices.fault = c.probe_fault;
+    testing::FakeVolumes volumes;
+    testing::FakeAdapters adapters;
+    testing::FakeRegistry registry;
+    PushUserId(call, {cpu, devices, volumes, adapters, registry, "C:\\setup.exe"}, c.guid);
     EXPECT_EQ(call.Pop(1024), c.guid_text) << c.name;
     EXPECT_EQ(call.Pop(1024), c.id) << c.name;
     EXPECT_EQ(call.Pop(1024), L"below") << c.name;

@@ -16,6 +16,8 @@
 #include "identity/guid_manager.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
+#include "child_process.h"
+#include "plugin_host.h"
 #include "scratch_folder.h"
 
 namespace pvx::guid {
@@ -61,7 +63,11 @@ class StoreScenarioTest : public ::testing::Test {
   }
   void TearDown() override { RemoveTree(folder_); }
 
-  std::u16string Path() const { return std::u16string(path_.begin(), path_.end()); }
+  // Checked from the test's own folder down, as the real store is from the
+  // all-users documents folder down.
+  StorePath Path() const {
+    return StorePath{std::u16string(folder_.begin(), folder_.end()), u"\\nested\\conf.db"};
+  }
 
   std::string Compute(const Hardware& hw) {
     // Sorted, as the system's collectors give them.
@@ -320,7 +326,7 @@ TEST_F(StoreScenarioTest, ADirectoryAtTheStorePathIsLeftAlone) {
   EXPECT_TRUE(Exists(inside));
 }
 
-TEST_F(StoreScenarioTest, ATakenLockStopsLoadAndSaveAfterFiveAttempts) {
+TEST_F(StoreScenarioTest, ATakenLockLetsTheStoreBeReadButNotWritten) {
   std::string guid = Compute(base_);
   std::string before = Bytes();
   HANDLE held = CreateMutexW(nullptr, TRUE, L"Global\\Mutex_ZRVII18NGUID_conf.db");
@@ -329,7 +335,7 @@ TEST_F(StoreScenarioTest, ATakenLockStopsLoadAndSaveAfterFiveAttempts) {
   DWORD t0 = GetTickCount();
   store.Open(Path());
   DWORD load_ms = GetTickCount() - t0;
-  EXPECT_TRUE(store.sections().empty());
+  EXPECT_EQ(store.Read("config4", "config11"), guid) << "read after the five attempts";
   store.Write("config4", "config11", std::string(32, '9'));
   EXPECT_FALSE(store.Save());
   EXPECT_GE(load_ms, 400u) << "five attempts 100 ms apart";
@@ -343,6 +349,63 @@ TEST_F(StoreScenarioTest, ATakenLockStopsLoadAndSaveAfterFiveAttempts) {
   EXPECT_FALSE(late.Save());
   EXPECT_EQ(Bytes(), before);
   EXPECT_EQ(Compute(base_), guid) << "the lock is free again";
+}
+
+// The store's lock kept by another process whose mutex denies everyone
+// (so that no other process can even open it): the stored GUID still
+// stands, computation after computation, and the file is left as it was.
+TEST_F(StoreScenarioTest, ASquattedLockLeavesTheGuidAsStored) {
+  Hardware cpu_only{{V("cpu brand")}, {}, {}};  // as under Wine: a random-form GUID
+  std::string guid = Compute(cpu_only);
+  ASSERT_EQ(guid, "0A1B2C3D4E5Fabcd0000000000000000");
+  std::string before = Bytes();
+  random_.fields.data1 = 0x22222222;  // what a fresh computation would give now
+
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"pvx_identity_squatter_ready");
+  ASSERT_NE(ready, nullptr);
+  {
+    test::ChildProcess squatter(test::TestDataPath(L"pvx_identity_peer.exe"),
+                                L"squat-lock pvx_identity_squatter_ready");
+    ASSERT_TRUE(squatter.started());
+    ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+    HANDLE probe = CreateMutexW(nullptr, TRUE, L"Global\\Mutex_ZRVII18NGUID_conf.db");
+    EXPECT_EQ(probe, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << "the squatter's DACL holds";
+    if (probe) CloseHandle(probe);
+
+    Hardware changed = cpu_only;
+    changed.cpu.push_back(V("a second processor value"));  // something that would be written
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Compute(i == 0 ? cpu_only : changed), guid) << "computation " << i;
+    }
+    EXPECT_EQ(Bytes(), before) << "nothing written without the lock";
+  }
+  CloseHandle(ready);
+  EXPECT_EQ(Compute(cpu_only), guid) << "and the store is written again once the lock is free";
+}
+
+// A second hard link to conf.db would let the store's name stand for a
+// file elsewhere: the store is then neither read nor written.
+TEST_F(StoreScenarioTest, AStoreWithASecondLinkIsNeitherReadNorWritten) {
+  Hardware cpu_only{{V("cpu brand")}, {}, {}};
+  std::string guid = Compute(cpu_only);
+  std::wstring twin = folder_ + L"\\twin.db";
+  ASSERT_TRUE(CreateHardLinkW(twin.c_str(), path_.c_str(), nullptr));
+  std::string before = Bytes();
+  random_.fields.data1 = 0x33333333;
+  std::string fresh = Compute(cpu_only);
+  EXPECT_NE(fresh, guid) << "the stored GUID was read";
+  EXPECT_EQ(fresh, "333333334E5Fabcd0000000000000000") << "computed as without a store";
+  EXPECT_EQ(Bytes(), before) << "written";
+  {
+    std::ifstream in(Narrow(twin), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              before);
+  }
+  EXPECT_EQ(FolderNames(), std::vector<std::wstring>{L"conf.db"}) << "nothing beside it";
+
+  ASSERT_TRUE(DeleteFileW(twin.c_str()));
+  EXPECT_EQ(Compute(cpu_only), guid) << "one link again: the store is used";
 }
 
 }  // namespace

@@ -17,26 +17,30 @@ bool Matches(const std::string& s, const char* pattern) {
 }
 
 TEST(SystemProbesTest, EachProbeGivesItsForm) {
-  SystemProbes probes;
+  SystemCpu processor;
+  SystemDeviceIo devices;
+  SystemVolumes volumes;
+  SystemAdapters adapters;
+  SystemRegistry registry;
   std::string cpu;
-  bool cpu_ok = probes.ProcessorSerial(&cpu);
+  bool cpu_ok = ProcessorSerial(processor, &cpu);
   EXPECT_TRUE(cpu_ok ? Matches(cpu, "[0-9A-F]{24}") : cpu == "0") << cpu;
 
   std::string volume;
-  if (probes.VolumeSerial('C', &volume)) {
+  if (VolumeSerial(volumes, 'C', &volume)) {
     EXPECT_TRUE(Matches(volume, "[0-9A-F]{8}")) << volume;
   }
 
   std::string disk;
-  if (probes.DiskSerial('C', &disk)) {
+  if (DiskSerial(devices, u'C', &disk)) {
     EXPECT_FALSE(disk.empty());
   }
 
   std::string mac;
-  probes.AdapterAddress(&mac);
+  AdapterAddress(adapters, registry, &mac);
   EXPECT_TRUE(Matches(mac, "([0-9A-F]{2})*")) << mac;
 
-  std::string module = probes.ModulePath();
+  std::string module = ProgramPath();
   EXPECT_NE(module.find("wine_identity_system_test.exe"), std::string::npos) << module;
   std::printf("processor %s, volume C %s, disk C %s, adapter %s\n", cpu.c_str(), volume.c_str(),
               disk.c_str(), mac.c_str());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import_hook.h"
 #include "plugin_host.h"
 #include "shell_state_lock.h"
 
@@ -127,6 +128,42 @@ TEST_F(AutoRunTest, AnEmptyRunKeyAndArgumentsLeftForTheScriptStayAsTheyAre) {
   EXPECT_EQ(host.Run("DeleteOldFlarnAutoRun", {L"stays on the stack"}),
             std::vector<std::wstring>{L"stays on the stack"});
   EXPECT_TRUE(ReadAll(key_).empty());
+}
+
+// RegOpenKeyExW as the DLL calls it, recorded through its import table.
+struct KeyOpen {
+  HKEY root;
+  std::wstring subkey;
+  REGSAM rights;
+  bool operator==(const KeyOpen& o) const {
+    return root == o.root && subkey == o.subkey && rights == o.rights;
+  }
+};
+std::vector<KeyOpen>* g_opens = nullptr;
+decltype(&::RegOpenKeyExW) g_open_key = nullptr;
+LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM rights, PHKEY out) {
+  if (g_opens) g_opens->push_back({root, subkey ? subkey : L"", rights});
+  return g_open_key(root, subkey, options, rights, out);
+}
+
+TEST_F(AutoRunTest, TheRunKeyIsOpenedOnlyToReadAndDeleteValues) {
+  Write(key_, L"Old", REG_SZ, Utf16(L"\"C:\\Apps\\Flarn\\Flarn.exe\" --autorun"));
+  Write(key_, L"Other", REG_SZ, Utf16(L"C:\\Tools\\tool.exe"));
+  PluginHost host;
+  std::vector<KeyOpen> opens;
+  ImportHook hook(host.module(), "advapi32.dll", "RegOpenKeyExW", &RecordOpenKey);
+  g_open_key = hook.original<decltype(&::RegOpenKeyExW)>();
+  g_opens = &opens;
+  EXPECT_EQ(host.Run("DeleteOldFlarnAutoRun", {}), std::vector<std::wstring>{});
+  g_opens = nullptr;
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[0].root, HKEY_CURRENT_USER);
+  EXPECT_EQ(opens[0].subkey, kRun);
+  EXPECT_EQ(opens[0].rights, REGSAM(KEY_QUERY_VALUE | KEY_SET_VALUE));
+  // Those rights are enough for the whole walk: the browser's entry went.
+  Values left = ReadAll(key_);
+  EXPECT_EQ(left.count(L"Old"), 0u);
+  EXPECT_EQ(left.count(L"Other"), 1u);
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "import_hook.h"
 #include "plugin_host.h"
 #include "shell/shell_platform_win.h"
 #include "shell_state_lock.h"
@@ -258,6 +260,180 @@ TEST_F(IconTest, FromVersion62OnlyTheAssociationNoticeIsSent) {
   broadcasts_.clear();
   EXPECT_EQ(RunProbe(L"win10", L"RefreshIcons"), 602u);
   EXPECT_EQ(broadcasts_, std::vector<std::wstring>{});
+  EXPECT_EQ(ReadIconSize(), L"32");
+}
+
+// What the DLL passes to RegOpenKeyExW and SendMessageTimeoutW, recorded
+// through its import table and forwarded to the system.
+struct KeyOpen {
+  HKEY root;
+  std::wstring subkey;
+  REGSAM rights;
+  bool operator==(const KeyOpen& o) const {
+    return root == o.root && subkey == o.subkey && rights == o.rights;
+  }
+};
+struct Send {
+  HWND window;
+  UINT message;
+  UINT flags;
+  UINT timeout;
+  bool operator==(const Send& o) const {
+    return window == o.window && message == o.message && flags == o.flags &&
+           timeout == o.timeout;
+  }
+};
+void PrintTo(const KeyOpen& o, std::ostream* out) {
+  *out << "{" << o.root << ", " << Narrow(o.subkey) << ", 0x" << std::hex << o.rights << "}";
+}
+void PrintTo(const Send& s, std::ostream* out) {
+  *out << "{" << s.window << ", 0x" << std::hex << s.message << ", flags 0x" << s.flags
+       << std::dec << ", " << s.timeout << " ms}";
+}
+std::vector<KeyOpen>* g_opens = nullptr;
+std::vector<Send>* g_sends = nullptr;
+decltype(&::RegOpenKeyExW) g_open_key = nullptr;
+decltype(&::SendMessageTimeoutW) g_send = nullptr;
+
+LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM rights, PHKEY out) {
+  if (g_opens) g_opens->push_back({root, subkey ? subkey : L"", rights});
+  return g_open_key(root, subkey, options, rights, out);
+}
+// With a stalled window named, each broadcast is first sent to that window
+// alone, as the DLL asked for it, and the time it held the sender noted:
+// other programs' windows (other tests run beside this one) may be slow to
+// answer and would blur the broadcast's own time.
+HWND g_stalled = nullptr;
+std::vector<DWORD>* g_stalled_waits = nullptr;
+
+LRESULT WINAPI RecordSend(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT flags,
+                          UINT timeout, PDWORD_PTR result) {
+  if (g_sends) g_sends->push_back({window, message, flags, timeout});
+  if (g_stalled && g_stalled_waits && window == HWND_BROADCAST) {
+    DWORD start = GetTickCount();
+    g_send(g_stalled, message, wp, lp, flags, timeout, nullptr);
+    g_stalled_waits->push_back(GetTickCount() - start);
+  }
+  return g_send(window, message, wp, lp, flags, timeout, result);
+}
+
+// A top-level window on a thread of its own that takes no message between
+// Hang() and Resume(); afterwards it says how many setting-change
+// broadcasts had reached its queue.
+class StalledWindow {
+ public:
+  StalledWindow() {
+    go_on_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(ready_, 10000), WAIT_OBJECT_0);
+  }
+  ~StalledWindow() {
+    Resume();
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+    CloseHandle(go_on_);
+  }
+  HWND window() const { return window_; }
+  // Waits until the system counts the window's thread as hung: it has
+  // taken no message for 5 s.
+  void WaitUntilHung() { Sleep(5500); }
+  // Lets the thread take what reached its queue and end; the number of
+  // WM_SETTINGCHANGE messages it found.
+  int Resume() {
+    if (thread_ && !resumed_) {
+      resumed_ = true;
+      SetEvent(go_on_);
+      EXPECT_EQ(WaitForSingleObject(thread_, 10000), WAIT_OBJECT_0);
+    }
+    return received_;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SETTINGCHANGE) {
+      auto* self = reinterpret_cast<StalledWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+      if (self) ++self->received_;
+    }
+    return DefWindowProcW(w, msg, wp, lp);
+  }
+  static DWORD WINAPI Main(void* param) {
+    auto* self = static_cast<StalledWindow*>(param);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"PvxShellStalledWindow";
+    RegisterClassW(&wc);
+    self->window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                    nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    SetEvent(self->ready_);
+    WaitForSingleObject(self->go_on_, 60000);  // not pumping: the stall
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 300;) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      Sleep(10);
+    }
+    DestroyWindow(self->window_);
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    return 0;
+  }
+
+  HANDLE go_on_ = nullptr;
+  HANDLE ready_ = nullptr;
+  HANDLE thread_ = nullptr;
+  HWND window_ = nullptr;
+  bool resumed_ = false;
+  int received_ = 0;
+};
+
+TEST_F(IconTest, AHungWindowDoesNotHoldTheBroadcasts) {
+  SetText(L"32");
+  PluginHost host;
+  std::vector<Send> sends;
+  ImportHook hook(host.module(), "user32.dll", "SendMessageTimeoutW", &RecordSend);
+  g_send = hook.original<decltype(&::SendMessageTimeoutW)>();
+  StalledWindow stalled;
+  ASSERT_NE(stalled.window(), nullptr);
+  stalled.WaitUntilHung();
+
+  std::vector<DWORD> stalled_waits;
+  g_sends = &sends;
+  g_stalled = stalled.window();
+  g_stalled_waits = &stalled_waits;
+  EXPECT_EQ(host.Run("RefreshIcons", {}), Words{});
+  g_sends = nullptr;
+  g_stalled = nullptr;
+  g_stalled_waits = nullptr;
+
+  const UINT bound = shell::kSettingBroadcastTimeoutMs;
+  const Send broadcast{HWND_BROADCAST, WM_SETTINGCHANGE, SMTO_ABORTIFHUNG, bound};
+  EXPECT_EQ(sends, (std::vector<Send>{broadcast, broadcast}));
+  // The hung window was passed over without waiting out the time-out ...
+  ASSERT_EQ(stalled_waits.size(), 2u);
+  for (DWORD wait : stalled_waits) EXPECT_LT(wait, bound);
+  // ... and the broadcasts went on to the other windows.
+  EXPECT_EQ(broadcasts_, (std::vector<std::wstring>{L"31", L"32"}));
+  EXPECT_EQ(ReadIconSize(), L"32");
+  // Nor was it left a notice in its queue to find later.
+  EXPECT_EQ(stalled.Resume(), 0);
+}
+
+TEST_F(IconTest, TheIconSizeKeyIsOpenedWithTheOneRightEachStepUses) {
+  SetText(L"32");
+  PluginHost host;
+  std::vector<KeyOpen> opens;
+  ImportHook hook(host.module(), "advapi32.dll", "RegOpenKeyExW", &RecordOpenKey);
+  g_open_key = hook.original<decltype(&::RegOpenKeyExW)>();
+  g_opens = &opens;
+  EXPECT_EQ(host.Run("RefreshIcons", {}), Words{});
+  g_opens = nullptr;
+  // Read, then the smaller size written and the user's size written back.
+  EXPECT_EQ(opens, (std::vector<KeyOpen>{{HKEY_CURRENT_USER, kMetrics, KEY_QUERY_VALUE},
+                                         {HKEY_CURRENT_USER, kMetrics, KEY_SET_VALUE},
+                                         {HKEY_CURRENT_USER, kMetrics, KEY_SET_VALUE}}));
+  EXPECT_EQ(broadcasts_, (std::vector<std::wstring>{L"31", L"32"}));
   EXPECT_EQ(ReadIconSize(), L"32");
 }
 

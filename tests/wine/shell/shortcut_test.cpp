@@ -288,6 +288,26 @@ TEST_F(ShortcutTest, DeleteRemovesOnlyMatchingDesktopShortcuts) {
   ExpectBystandersUntouched(target);
 }
 
+TEST_F(ShortcutTest, ShortcutsAreOpenedForWritingOnlyToBeChanged) {
+  // Another program has the shortcut open and lets others read and delete
+  // it, not write it.
+  const std::wstring target = L"C:\\Old\\app.exe";
+  std::wstring held = MakeLink(desktop_ + L"\\pvx held.lnk", target, L"C:\\Old\\app.ico", 0);
+  HANDLE other = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+
+  PluginHost host;
+  // Changing it needs it opened for writing, which is refused meanwhile:
+  // it is skipped.
+  host.Run("UpdateMyShortCut", {target, L"D:\\New\\app.exe"});
+  EXPECT_EQ(ReadLink(held)->target, target);
+  // Deleting it needs only its target read.
+  host.Run("DeleteMyShortCut", {target});
+  CloseHandle(other);
+  EXPECT_FALSE(Exists(held));
+}
+
 TEST_F(ShortcutTest, EnvironmentReferenceInTheRawTargetIsNotTheExpandedPath) {
   std::wstring env = Track(desktop_ + L"\\pvx env.lnk");
   WriteRawTargetLink(env, "%ProgramFiles%\\Old\\app.exe");
