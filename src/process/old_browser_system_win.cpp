@@ -67,6 +67,20 @@ class SystemOldBrowserWindows final : public OldBrowserSystem {
       ScopedCoTaskMem owner(path);  // the block is the caller's even on failure
       if (SUCCEEDED(hr) && path != nullptr && *path != 0) folders.push_back(ToU16(path));
     }
+    // A 32-bit installer on 64-bit Windows gets the 32-bit folder for both
+    // ids; the 64-bit one is named in the machine's key, read in its 64-bit
+    // view (not the environment's ProgramW6432, which the user can set).
+    ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                        KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put()) == ERROR_SUCCESS) {
+      wchar_t dir[MAX_PATH] = {};
+      DWORD type = 0, bytes = sizeof(dir) - sizeof(wchar_t);
+      if (::RegQueryValueExW(key.get(), L"ProgramFilesDir", nullptr, &type,
+                             reinterpret_cast<BYTE*>(dir), &bytes) == ERROR_SUCCESS &&
+          type == REG_SZ && dir[0] != 0) {
+        folders.push_back(ToU16(dir));
+      }
+    }
     return folders;
   }
 

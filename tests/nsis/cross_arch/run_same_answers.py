@@ -10,9 +10,11 @@ x86 build's plug-in) and for amd64-unicode (with this build's) in the same
 - the browser's 32-bit tray window gets the same copy-data records, whether
   the sender is 32- or 64-bit, another program's tray window none, and a
   32-bit window named by its handle as text gets the progress record;
-- the browser's folder is a per-machine program folder (Program Files
-  (x86) is one for both plug-ins), from which both, elevated as every
-  installer under Wine, start its program;
+- the browser's folder is a per-machine program folder, from which both,
+  elevated as every installer under Wine, start its program: the 64-bit
+  Program Files for the 32-bit plug-in (which the system's folder ids
+  name only as Program Files (x86)), Program Files (x86) for the 64-bit
+  one;
 - processes of either word size are found by their module paths.
 
 Exit code 77 (a skip) when the x86 build is missing.
@@ -36,12 +38,16 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Flarn
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 
 
-# The browser's folders of this test below the prefix's Program Files (x86).
-MACHINE_FOLDER = "Program Files (x86)\\PvxCrossArch"
+# The browser's folders of this test, per target, below the prefix's
+# per-machine program folders.
+MACHINE_FOLDERS = {
+    "x86-unicode": "Program Files\\PvxCrossArch",
+    "amd64-unicode": "Program Files (x86)\\PvxCrossArch",
+}
 
 
-def machine_folder():
-    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *MACHINE_FOLDER.split("\\"))
+def machine_folder(target):
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *MACHINE_FOLDERS[target].split("\\"))
 
 
 class Runner:
@@ -105,8 +111,8 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
     scratch = os.path.join(work, target)
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(os.path.join(scratch, "scratch"))
-    install = os.path.join(machine_folder(), target, "App")
-    install_windows = "C:\\" + MACHINE_FOLDER + "\\" + target + "\\App"
+    install = os.path.join(machine_folder(target), "App")
+    install_windows = "C:\\" + MACHINE_FOLDERS[target] + "\\App"
     shutil.rmtree(install, ignore_errors=True)
     os.makedirs(install)
     doctor = os.path.join(install, "Flarn.exe")
@@ -243,7 +249,8 @@ def main():
         runner.reg_delete(FLARN_KEY, "32")
         runner.reg_delete(FLARN_KEY, "64")
         runner.reg_delete(UNINSTALL_KEY, "32")
-        shutil.rmtree(machine_folder(), ignore_errors=True)
+        for target in MACHINE_FOLDERS:
+            shutil.rmtree(machine_folder(target), ignore_errors=True)
         for name in ("PvxCrossArchOld", "PvxCrossArchKeep"):
             runner.reg_delete(RUN_KEY, "32", name)
     for target, got in answers.items():
