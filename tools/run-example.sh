@@ -26,19 +26,4 @@ if [ "$mode" != --exports ]; then
   exit
 fi
 
-# The small examples (examples/*.nsi), one per part of the plug-in: each
-# prints what its macros gave.
-out=$PWD/build/example/small
-mkdir -p "$out"
-winpath() { echo "Z:$(realpath -m "$1" | tr / '\\')"; }
-for script in examples/*.nsi; do
-  name=$(basename "$script" .nsi)
-  rm -f "$out/$name.txt"
-  makensis -V1 -INPUTCHARSET UTF8 \
-    "-X!addplugindir /x86-unicode $PWD/build/windows/dist/x86-unicode" "-X!addincludedir $PWD/include" \
-    "-DOUTFILE=$out/$name-setup.exe" "-DRESULTS=$(winpath "$out/$name.txt")" \
-    "-DTESTDIR=$(winpath "$out/$name")" "$script"
-  tools/wine-run "$out/$name-setup.exe" /S </dev/null
-  echo "== $name ($script)"
-  python3 -c 'import sys; t=open(sys.argv[1],"rb").read().decode("utf-16-le"); print(t.lstrip("\ufeff"), end="")' "$out/$name.txt"
-done
+python3 tools/small_examples.py --build build/windows --out build/example/small --wine-run tools/wine-run

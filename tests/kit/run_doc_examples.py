@@ -17,17 +17,18 @@ import glob
 import os
 import re
 import shutil
-import subprocess
 import sys
+
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "nsis"))
+import nsis_run  # noqa: E402
+from nsis_run import windows_path  # noqa: E402
 
 # A fence at the start of a line or indented in a list item.
 FENCE = re.compile(r"^([ \t]*)```nsis[ \t]*\n(.*?)^\1```[ \t]*$", re.M | re.S)
 TOP_LEVEL = re.compile(r"^(Section|Function)\b", re.M)
 SENTINEL = "pvx-doc-sentinel"
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def blocks(path):
@@ -90,26 +91,25 @@ def main():
             for top_level in (False, True):
                 with open(nsi, "w", encoding="utf-8") as f:
                     f.write(script_for(block, windows_path(result), top_level))
-                build = subprocess.run(
-                    ["makensis", "-V2", "-INPUTCHARSET", "UTF8",
-                     "-X!addplugindir /%s %s" % (a.target, os.path.join(os.path.abspath(a.plugins), a.target)),
-                     "-XTarget " + a.target, "-X!addincludedir " + os.path.abspath(a.include), nsi],
-                    cwd=work, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-                said = build.stdout + build.stderr
+                try:
+                    said, built = nsis_run.build(
+                        nsi, os.path.join(work, "setup.exe"), a.plugins, target=a.target,
+                        include_dirs=[os.path.abspath(a.include)], cwd=work), True
+                except nsis_run.BuildError as e:
+                    said, built = str(e), False
                 # A fragment of script-level lines cannot stand in a section.
                 if "not valid in Section" not in said:
                     break
-            if build.returncode != 0 or "unknown variable/constant" in said:
+            if not built or "unknown variable/constant" in said:
                 failures.append("%s: makensis: %s" % (where, said.strip()))
                 continue
             exes = sorted(glob.glob(os.path.join(work, "*.exe")), key=os.path.getmtime)
-            with open(os.path.join(work, "wine.log"), "wb") as log:
-                run = subprocess.run([a.wine_run, exes[-1], "/S"], stdin=subprocess.DEVNULL,
-                                     stdout=log, stderr=subprocess.STDOUT, timeout=300)
+            rc = nsis_run.run(a.wine_run, [exes[-1], "/S"], os.path.join(work, "wine.log"),
+                              timeout=300)
             got = open(result, "rb").read().decode("utf-8", "replace") if os.path.exists(result) else None
-            if run.returncode != 0 or got != SENTINEL:
+            if rc != 0 or got != SENTINEL:
                 failures.append("%s: exit code %d, stack after the block %r (wanted %r)"
-                                % (where, run.returncode, got, SENTINEL))
+                                % (where, rc, got, SENTINEL))
     for f in failures:
         print("FAIL:", f)
     if not count:

@@ -26,14 +26,16 @@ import subprocess
 import sys
 import time
 
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import nsis_run  # noqa: E402
+from nsis_run import windows_path  # noqa: E402
+
 SKIP = 77
 FLARN_KEY = r"HKLM\SOFTWARE\Zorvi\Flarn"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Flarn"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 # The browser's folders of this test, per target, below the prefix's
@@ -55,10 +57,8 @@ class Runner:
         self.background = []
 
     def wine(self, *args, check=True):
-        with open(os.path.join(self.work, "wine.log"), "ab") as log:
-            r = subprocess.run([self.wine_run, *args], stdin=subprocess.DEVNULL, stdout=log,
-                               stderr=subprocess.STDOUT, timeout=300)
-        if check and r.returncode != 0:
+        rc = nsis_run.run(self.wine_run, args, os.path.join(self.work, "wine.log"), timeout=300)
+        if check and rc != 0:
             raise RuntimeError("failed: %s" % " ".join(args))
 
     def reg_add(self, key, name, data, view):
@@ -70,9 +70,8 @@ class Runner:
 
     def start(self, program, *args):
         """Starts a program in the prefix and leaves it running."""
-        log = open(os.path.join(self.work, "background.log"), "ab")
-        p = subprocess.Popen([self.wine_run, program, *args], stdin=subprocess.DEVNULL,
-                             stdout=log, stderr=subprocess.STDOUT)
+        p = nsis_run.start(self.wine_run, [program, *args],
+                           log=os.path.join(self.work, "background.log"))
         self.background.append((p, os.path.basename(program)))
         return p
 
@@ -87,17 +86,15 @@ class Runner:
         self.background = []
 
 
-def read_lines(path, encoding):
-    if not os.path.exists(path):
-        return []
-    text = open(path, "rb").read().decode(encoding, errors="replace").lstrip("\ufeff")
-    return [line for line in text.replace("\r\n", "\n").split("\n") if line]
+def read_lines(path):
+    """The stand-ins' records (UTF-8)."""
+    return nsis_run.read_text(path, "utf-8", errors="replace")
 
 
 def wait_for_line(path, prefix, seconds=20):
     deadline = time.time() + seconds
     while time.time() < deadline:
-        for line in read_lines(path, "utf-8"):
+        for line in read_lines(path):
             if line.startswith(prefix):
                 return line
         time.sleep(0.05)
@@ -156,37 +153,33 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
 
     results = os.path.join(scratch, "results.txt")
     installer = os.path.join(scratch, "same_answers-%s.exe" % target)
-    build = subprocess.run([
-        "makensis", "-V2", "-INPUTCHARSET", "UTF8",
-        "-X!addplugindir /%s %s" % (target, os.path.join(plugins, target)),
-        "-XTarget " + target,
-        "-X!addincludedir " + include_dir,
-        "-DRESULTS=" + windows_path(results), "-DOUTFILE=" + installer,
-        "-DTESTDIR=" + windows_path(os.path.join(scratch, "scratch")),
-        "-DHELPERS=" + windows_path(x64_helpers),
-        "-DTRAY=" + windows_path(tray), "-DIDLE32=" + windows_path(idle32),
-        "-DIDLE64=" + windows_path(idle64), "-DINSTALL=" + windows_path(install),
-        "-DHANDLE=" + handle, script,
-    ], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    if build.returncode != 0:
-        return {}, ["%s: makensis failed\n%s%s" % (target, build.stdout, build.stderr)]
+    try:
+        nsis_run.build(script, installer, plugins, target, include_dirs=[include_dir], defines=[
+            "RESULTS=" + windows_path(results),
+            "TESTDIR=" + windows_path(os.path.join(scratch, "scratch")),
+            "HELPERS=" + windows_path(x64_helpers),
+            "TRAY=" + windows_path(tray), "IDLE32=" + windows_path(idle32),
+            "IDLE64=" + windows_path(idle64), "INSTALL=" + windows_path(install),
+            "HANDLE=" + handle])
+    except nsis_run.BuildError as e:
+        return {}, ["%s: %s" % (target, e)]
     runner.wine(installer, "/S", check=False)
 
-    got = dict(line.split("=", 1) for line in read_lines(results, "utf-16-le") if "=" in line)
-    tray_lines = read_lines(tray_record, "utf-8")
+    got = nsis_run.labels(nsis_run.read_results(results, errors="replace"))
+    tray_lines = read_lines(tray_record)
     # What the trays' records and the started doctor show, as results too.
     quit_payload = ("START\0" + install_windows + "\\Flarn.exe\0\"" + install_windows
                     + "\" --update-relaunch\0")
     got["tray-copydata"] = "yes" if (
         "copydata tray data=0 bytes=%d sender=0 hex=%s" % (len(quit_payload) * 2,
                                                            payload_hex(quit_payload))
-        in read_lines(browser_record, "utf-8")) else "no"
+        in read_lines(browser_record)) else "no"
     got["other-tray-copydata"] = "yes" if any(
         line.startswith("copydata tray ") for line in tray_lines) else "no"
     got["progress-record"] = "yes" if any(
         line.startswith("copydata progress data=10001 bytes=8 ")
         and line.endswith("hex=2d00000000000000") for line in tray_lines) else "no"
-    doctor_lines = read_lines(doctor + ".txt", "utf-8")
+    doctor_lines = read_lines(doctor + ".txt")
     got["doctor"] = doctor_lines[0] if doctor_lines else "(not started)"
     for p, name in runner.background:
         try:
@@ -213,9 +206,7 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
         "ended-pvx_cross_idle32.exe": "yes",
         "ended-pvx_cross_idle64.exe": "yes",
     }
-    for label, value in want.items():
-        if got.get(label) != value:
-            failures.append("%s: %s is %r, expected %r" % (target, label, got.get(label), value))
+    failures += nsis_run.compare_labels(got, want, target)
     return got, failures
 
 
