@@ -24,7 +24,8 @@
 
 ; The release this file belongs to, MAJOR.MINOR.PATCH: the plug-in's own
 ; version resource carries the same numbers. The build reads the project's
-; version from this line.
+; version from this line. An installer refuses a Pluvex2.dll of another
+; release with ${Pluvex2VersionMatches} (see "version of the plug-in" below).
 !define PLUVEX2_VERSION "1.1.0"
 
 ; The scratch variable of the LogicLib tests and of the ActivateSetup
@@ -53,6 +54,50 @@
   Pop $_PLUVEX2_TEMP
   StrCmp $_PLUVEX2_TEMP `${_WORD}` `${_t}` `${_f}`
 !macroend
+
+; ---------------------------------------------------------------- version of the plug-in
+
+; OUT = the file version of the Pluvex2.dll this installer carries, as
+; MAJOR.MINOR.PATCH, or "" when it cannot be read. The first call of any
+; export unpacks the DLL into $PLUGINSDIR; UrlEncode of "" is called for
+; that, as it touches nothing. Clears the error flag.
+!macro Pluvex2LoadedVersion _PVX_OUT
+  !insertmacro _Pluvex2Temp
+  !insertmacro _Pluvex2Unique
+  Pluvex2::UrlEncode ""
+  Pop $_PLUVEX2_TEMP
+  ClearErrors
+  GetDllVersion "$PLUGINSDIR\Pluvex2.dll" ${_PVX_OUT} $_PLUVEX2_TEMP
+  IfErrors 0 _pvx_version_read_${_PLUVEX2_UNIQUE}
+    ClearErrors
+    StrCpy ${_PVX_OUT} ""
+    Goto _pvx_version_done_${_PLUVEX2_UNIQUE}
+  _pvx_version_read_${_PLUVEX2_UNIQUE}:
+    ; high word of the low half: PATCH; of the high half: MAJOR, low word MINOR
+    IntOp $_PLUVEX2_TEMP $_PLUVEX2_TEMP >> 16
+    IntOp $_PLUVEX2_TEMP $_PLUVEX2_TEMP & 0xFFFF
+    Push $_PLUVEX2_TEMP
+    IntOp $_PLUVEX2_TEMP ${_PVX_OUT} & 0xFFFF
+    IntOp ${_PVX_OUT} ${_PVX_OUT} >> 16
+    IntOp ${_PVX_OUT} ${_PVX_OUT} & 0xFFFF
+    StrCpy ${_PVX_OUT} "${_PVX_OUT}.$_PLUVEX2_TEMP"
+    Pop $_PLUVEX2_TEMP
+    StrCpy ${_PVX_OUT} "${_PVX_OUT}.$_PLUVEX2_TEMP"
+  _pvx_version_done_${_PLUVEX2_UNIQUE}:
+!macroend
+!define Pluvex2LoadedVersion "!insertmacro Pluvex2LoadedVersion"
+
+; ${IfNot} ${Pluvex2VersionMatches}: the loaded DLL is not the version
+; PLUVEX2_VERSION names (the include file and the plug-in of two releases).
+!macro _Pluvex2VersionMatches _a _b _t _f
+  !insertmacro _Pluvex2Temp
+  Push $0
+  !insertmacro Pluvex2LoadedVersion $0
+  StrCpy $_PLUVEX2_TEMP $0
+  Pop $0
+  StrCmp $_PLUVEX2_TEMP "${PLUVEX2_VERSION}" `${_t}` `${_f}`
+!macroend
+!define Pluvex2VersionMatches `"" Pluvex2VersionMatches ""`
 
 ; ---------------------------------------------------------------- log
 
@@ -259,6 +304,91 @@
   !insertmacro _Pluvex2WordIs "success" `${_t}` `${_f}`
 !macroend
 !define Pluvex2ProgressReported `Pluvex2ProgressReported`
+
+; OUT = the window handle ReportTxProgress would send to, as decimal text,
+; when COMMANDLINE (usually $CMDLINE) names one after its first "handle="
+; and that window exists; else "". Sends nothing: a launcher can be looked
+; for without a progress record. The number is read as the plug-in reads
+; it: blanks and one sign may come before the digits, which end at the
+; first other character ("handle=123 /log=x" names 123).
+!macro Pluvex2LauncherWindow _PVX_COMMANDLINE _PVX_OUT
+  !insertmacro _Pluvex2Temp
+  !insertmacro _Pluvex2Unique
+  Push `${_PVX_COMMANDLINE}`
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $1 0
+  _pvx_launcher_find_${_PLUVEX2_UNIQUE}:
+    StrCpy $2 $0 7 $1
+    StrCmpS $2 "handle=" _pvx_launcher_found_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "" _pvx_launcher_none_${_PLUVEX2_UNIQUE}
+    IntOp $1 $1 + 1
+    Goto _pvx_launcher_find_${_PLUVEX2_UNIQUE}
+  _pvx_launcher_found_${_PLUVEX2_UNIQUE}:
+  IntOp $1 $1 + 7
+  StrCpy $0 $0 "" $1
+  _pvx_launcher_blank_${_PLUVEX2_UNIQUE}:
+    StrCpy $2 $0 1
+    StrCmp $2 " " _pvx_launcher_skip_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "$\t" _pvx_launcher_skip_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "$\n" _pvx_launcher_skip_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "$\r" _pvx_launcher_skip_${_PLUVEX2_UNIQUE} _pvx_launcher_sign_${_PLUVEX2_UNIQUE}
+    _pvx_launcher_skip_${_PLUVEX2_UNIQUE}:
+    StrCpy $0 $0 "" 1
+    Goto _pvx_launcher_blank_${_PLUVEX2_UNIQUE}
+  _pvx_launcher_sign_${_PLUVEX2_UNIQUE}:
+  StrCpy $3 ""
+  StrCmp $2 "+" 0 +2
+    StrCpy $0 $0 "" 1
+  StrCmp $2 "-" 0 +3
+    StrCpy $3 "-"
+    StrCpy $0 $0 "" 1
+  ; The digits, leading zeros left out: NSIS would read them as octal.
+  StrCpy $1 ""
+  _pvx_launcher_digit_${_PLUVEX2_UNIQUE}:
+    StrCpy $2 $0 1
+    StrCmp $2 "" _pvx_launcher_digits_${_PLUVEX2_UNIQUE}
+    StrCpy $0 $0 "" 1
+    StrCmp $2 "0" 0 +2
+      StrCmp $1 "" _pvx_launcher_digit_${_PLUVEX2_UNIQUE} _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "1" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "2" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "3" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "4" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "5" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "6" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "7" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "8" _pvx_launcher_keep_${_PLUVEX2_UNIQUE}
+    StrCmp $2 "9" _pvx_launcher_keep_${_PLUVEX2_UNIQUE} _pvx_launcher_digits_${_PLUVEX2_UNIQUE}
+    _pvx_launcher_keep_${_PLUVEX2_UNIQUE}:
+      StrCpy $1 "$1$2"
+      Goto _pvx_launcher_digit_${_PLUVEX2_UNIQUE}
+  _pvx_launcher_digits_${_PLUVEX2_UNIQUE}:
+  ; No digits, or only zeros: no window is named.
+  StrCmp $1 "" _pvx_launcher_none_${_PLUVEX2_UNIQUE}
+  StrCpy $1 "$3$1"
+  IsWindow $1 _pvx_launcher_done_${_PLUVEX2_UNIQUE}
+  _pvx_launcher_none_${_PLUVEX2_UNIQUE}:
+    StrCpy $1 ""
+  _pvx_launcher_done_${_PLUVEX2_UNIQUE}:
+  StrCpy $_PLUVEX2_TEMP $1
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+  StrCpy ${_PVX_OUT} $_PLUVEX2_TEMP
+!macroend
+!define Pluvex2LauncherWindow "!insertmacro Pluvex2LauncherWindow"
+
+; ${If} ${Pluvex2LauncherPresent} $CMDLINE: a launcher window is named and
+; there; sends nothing.
+!macro _Pluvex2LauncherPresent _a _b _t _f
+  !insertmacro Pluvex2LauncherWindow `${_b}` $_PLUVEX2_TEMP
+  StrCmp $_PLUVEX2_TEMP "" `${_f}` `${_t}`
+!macroend
+!define Pluvex2LauncherPresent `"" Pluvex2LauncherPresent`
 
 ; OUT = the chosen folder without a trailing "\", or "error".
 !macro Pluvex2SelectFordDialog _PVX_INITIAL _PVX_OUT

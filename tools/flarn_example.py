@@ -3,11 +3,11 @@
 Wine: install (reporting progress to a launcher's window), start Flarn,
 install again over the running browser, refuse an older setup, uninstall.
 It prints every run's step log (the installer's own log, as written by
-InitLog/WriteLog); with --check it also checks what each run left behind
-and fails on the first difference.
+InitLog/WriteLog). tests/release/check_example.py plays the same story and
+checks what each scene left behind.
 
   flarn_example.py --example DIR --plugins DIR --include DIR --out DIR
-                   --wine-run tools/wine-run [--payload DIR] [--target T] [--pages] [--check]
+                   --wine-run tools/wine-run [--payload DIR] [--target T] [--pages]
 
 --plugins names the folder holding <target>/Pluvex2.dll (the target is
 x86-unicode unless --target amd64-unicode says otherwise), --include the one
@@ -25,6 +25,13 @@ import subprocess
 import sys
 import time
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(ROOT, "tests", "nsis"))
+import nsis_run  # noqa: E402
+from nsis_run import windows_path as winpath  # noqa: E402
+
 UNINST_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Flarn"
 FLARN_KEY = r"HKCU\Software\Zorvi\Flarn"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -32,12 +39,17 @@ OLD_VERSION = "2.0.0.0"
 LOG_LINE = re.compile(r"^\S+ (\d\d:\d\d:\d\d)\.\d+ \d+ \[[^\]]*\] \{[^}]*\} (.*)$")
 
 
-class Failure(Exception):
-    pass
+class StoryError(Exception):
+    """The story cannot go on (a build failed, a program did not start)."""
 
 
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+class Scene:
+    """One part of the story, as it ended: `name` says which part; the run's
+    title, exit code and step log, and what else the part observed."""
+
+    def __init__(self, name, title, rc=None, steps=(), **facts):
+        self.name, self.title, self.rc, self.steps = name, title, rc, list(steps)
+        self.__dict__.update(facts)
 
 
 class Story:
@@ -51,43 +63,32 @@ class Story:
         self.desktop = os.path.join(prefix, "drive_c", "users", getpass.getuser(), "Desktop")
 
     # -- helpers ------------------------------------------------------------
-    def check(self, ok, what):
-        if self.a.check and not ok:
-            raise Failure(what)
-
     def makensis(self, outfile, *defines):
-        cmd = ["makensis", "-V2", "-INPUTCHARSET", "UTF8",
-               "-DPVX_TARGET=" + self.a.target,
-               "-X!addplugindir /%s %s" % (self.a.target, os.path.join(self.a.plugins, self.a.target)),
-               "-X!addincludedir %s" % self.a.include,
-               "-DOUTFILE=%s" % outfile]
-        if self.a.payload:
-            cmd.append("-DPAYLOAD=%s" % self.a.payload)
-        cmd += ["-D" + d for d in defines]
-        cmd.append(os.path.join(self.a.example, "Flarn.nsi"))
-        r = subprocess.run(cmd, capture_output=True, text=True)
-        if r.returncode != 0:
-            raise Failure("makensis failed:\n" + r.stdout + r.stderr)
+        defines = ["PVX_TARGET=" + self.a.target] + (
+            ["PAYLOAD=" + self.a.payload] if self.a.payload else []) + list(defines)
+        try:
+            # Flarn.nsi sets its own Target from PVX_TARGET.
+            nsis_run.build(os.path.join(self.a.example, "Flarn.nsi"), outfile, self.a.plugins,
+                           self.a.target, include_dirs=[self.a.include], defines=defines,
+                           set_target=False)
+        except nsis_run.BuildError as e:
+            raise StoryError(str(e))
 
     def wine(self, *cmd, timeout=180):
-        r = subprocess.run([self.a.wine_run] + list(cmd), stdin=subprocess.DEVNULL,
-                           capture_output=True, text=True, timeout=timeout)
-        return r.returncode
+        return nsis_run.run(self.a.wine_run, cmd, os.path.join(self.out, "wine.log"), timeout)
 
     def start(self, *cmd):
-        # Straight under wine, on no descriptor of ours: it keeps running.
-        p = subprocess.Popen(["wine"] + list(cmd), stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Straight under wine, so that ending our process ends the program.
+        p = nsis_run.start(self.a.wine_run, cmd, direct=True)
         self.background.append(p)
         return p
 
     def reg_value(self, key, name):
         """The value's data as reg prints it, or None when it is not there."""
-        r = subprocess.run([self.a.wine_run, "reg", "query", key, "/v", name],
-                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
-        if r.returncode != 0:
+        rc, text = nsis_run.output(self.a.wine_run, ["reg", "query", key, "/v", name])
+        if rc != 0:
             return None
-        for line in r.stdout.splitlines():
+        for line in text.splitlines():
             parts = line.split(None, 2)
             if len(parts) >= 2 and parts[0] == name and parts[1].startswith("REG_"):
                 return parts[2].strip() if len(parts) > 2 else ""
@@ -135,7 +136,15 @@ class Story:
         return args + ["handle=%s" % self.launcher_window, "/log=%s" % winpath(log),
                        "/D=%s" % winpath(self.instdir)]
 
-    # -- the story ----------------------------------------------------------
+    def progress_received(self):
+        values = []
+        for line in self.lines(self.launcher_record):
+            m = re.match(r"copydata progress data=10001 bytes=8 sender=\d+ hex=([0-9a-f]{16})$", line)
+            if m:
+                values.append(int.from_bytes(bytes.fromhex(m.group(1)[:8]), "little", signed=True))
+        return values
+
+    # -- the parts of the story --------------------------------------------
     def clean(self):
         shutil.rmtree(self.out, ignore_errors=True)
         os.makedirs(self.logs)
@@ -174,96 +183,65 @@ class Story:
             return False
 
         if not self.wait_for(ready, 20):
-            raise Failure("the launcher's progress window did not appear")
+            raise StoryError("the launcher's progress window did not appear")
         self.launcher_window = window[0]
 
     def busy(self):
         """A second setup leaves while another one is open or running."""
         exe = os.path.join(self.out, "launcher", "pvx_launcher.exe")
-        cases = [("--title=Flarn Setup", "window titled", "a setup window is open",
-                  "another setup window is open: raised it instead")]
+        cases = [("window", "--title=Flarn Setup", "window titled", "a setup window is open")]
         if not self.a.pages:
             # The wait for the other setup takes its full 10 s.
-            cases.append(("--mutex=Local\\ZorviFlarnSetup", "mutex 0", "another setup runs",
-                          "another setup is still running: giving up"))
-        for n, (switch, ready, title, step) in enumerate(cases):
+            cases.append(("mutex", "--mutex=Local\\ZorviFlarnSetup", "mutex 0",
+                          "another setup runs"))
+        for n, (other_kind, switch, ready, title) in enumerate(cases):
             record = os.path.join(self.out, "busy%d.txt" % n)
             other = self.start(exe, switch, "--record=" + winpath(record))
             if not self.wait_for(lambda: any(l.startswith(ready) for l in self.lines(record)), 20):
-                raise Failure("the stand-in for the other setup did not start")
+                raise StoryError("the stand-in for the other setup did not start")
             log = os.path.join(self.logs, "busy%d.log" % n)
             rc = self.wine(self.setup, *self.setup_args(log, True))
             steps = self.show("a setup while %s" % title, rc, log)
             other.kill()
             other.wait()
-            self.check(rc == 4 and step in steps, "%s: exit code %s" % (title, rc))
-            self.check(not os.path.exists(self.instdir), "%s: installed anyway" % title)
+            yield Scene("busy", title, rc, steps, other=other_kind)
 
-    def progress_received(self):
-        values = []
-        for line in self.lines(self.launcher_record):
-            m = re.match(r"copydata progress data=10001 bytes=8 sender=\d+ hex=([0-9a-f]{16})$", line)
-            if m:
-                values.append(int.from_bytes(bytes.fromhex(m.group(1)[:8]), "little", signed=True))
-        return values
-
-    def install(self, title, log, silent):
+    def install(self, name, title, log, silent):
         rc = self.wine(self.setup, *self.setup_args(log, silent))
-        steps = self.show(title, rc, log)
-        self.check(rc == 0, "%s: exit code %s" % (title, rc))
-        self.check(any(s.endswith(" installed") for s in steps), "%s: no 'installed' step" % title)
-        for name in ("Flarn.exe", "uninstall.exe", "browserconfig"):
-            self.check(os.path.exists(os.path.join(self.instdir, name)), "%s: no %s" % (title, name))
-        self.check(self.reg_value(UNINST_KEY, "InstallDir") == winpath(self.instdir),
-                   "%s: InstallDir is %r" % (title, self.reg_value(UNINST_KEY, "InstallDir")))
-        self.check(os.path.exists(os.path.join(self.desktop, "Flarn.lnk")),
-                   "%s: no desktop shortcut" % title)
-        run = self.reg_value(RUN_KEY, "Flarn") or ""
-        self.check(run.startswith('"%s\\Flarn.exe"' % winpath(self.instdir)),
-                   "%s: start-up entry %r" % (title, run))
-        self.check(self.reg_value(FLARN_KEY, "Tn"), "%s: no enciphered channel" % title)
-        return steps
+        return Scene(name, title, rc, self.show(title, rc, log))
 
-    def run(self):
+    def play(self):
+        """Plays the story, yielding each scene as it ends."""
         self.clean()
         self.build()
         self.start_launcher()
-        self.busy()
+        yield from self.busy()
 
         logs = self.logs
-        steps = self.install("install" + (" through the pages" if self.a.pages else ", silent"),
+        scene = self.install("install",
+                             "install" + (" through the pages" if self.a.pages else ", silent"),
                              os.path.join(logs, "install.log"), not self.a.pages)
-        got = self.progress_received()
-        print("   the launcher received progress %s" % got)
-        self.check(got[:1] == [0] and got[-1:] == [100] and got == sorted(got),
-                   "progress received: %s" % got)
-        if self.a.pages:
-            pages = [s for s in steps if s.startswith("page: ")]
-            with open(os.path.join(self.a.example, "licence.txt"), encoding="utf-8") as f:
-                title = f.readline().strip()
-            self.check(len(pages) == 3 and pages[0] == 'page: licence, beginning "%s"' % title,
-                       "pages shown: %s" % pages)
+        scene.progress = self.progress_received()
+        print("   the launcher received progress %s" % scene.progress)
+        yield scene
 
         # The user starts Flarn; the next setup must close it first.
         record = os.path.join(self.instdir, "Flarn.exe.txt")
         self.start(os.path.join(self.instdir, "Flarn.exe"))
         if not self.wait_for(lambda: "ready" in self.lines(record), 20):
-            raise Failure("the installed Flarn did not start")
+            raise StoryError("the installed Flarn did not start")
         print("== Flarn.exe started (as the user would)")
-        steps = self.install("install again, over the running Flarn",
+        scene = self.install("reinstall", "install again, over the running Flarn",
                              os.path.join(logs, "reinstall.log"), not self.a.pages)
-        told = self.lines(record)
-        print("   Flarn.exe recorded: %s" % ", ".join(l for l in told if not l.startswith(("cmdline", "show"))))
-        self.check("Flarn closed" in steps, "the running Flarn was not closed")
-        self.check("message main 1124 0 0" in told and "exiting" in told,
-                   "Flarn got no close request: %s" % told)
+        scene.flarn_record = self.lines(record)
+        print("   Flarn.exe recorded: %s" % ", ".join(
+            l for l in scene.flarn_record if not l.startswith(("cmdline", "show"))))
+        yield scene
 
         log = os.path.join(logs, "downgrade.log")
         rc = self.wine(self.old_setup, *self.setup_args(log, True))
-        steps = self.show("an older setup (%s)" % OLD_VERSION, rc, log)
-        self.check(rc == 3, "downgrade: exit code %s" % rc)
-        self.check(any("not downgrading" in s for s in steps), "downgrade: no refusal step")
-        self.check(os.path.exists(os.path.join(self.instdir, "Flarn.exe")), "downgrade removed Flarn")
+        title = "an older setup (%s)" % OLD_VERSION
+        yield Scene("downgrade", title, rc, self.show(title, rc, log))
 
         log = os.path.join(logs, "uninstall.log")
         args = ([] if self.a.pages else ["/S"]) + ["/log=%s" % winpath(log)]
@@ -272,12 +250,8 @@ class Story:
         rc = self.wine(os.path.join(self.instdir, "uninstall.exe"), *args)
         gone = self.wait_for(lambda: not os.path.exists(self.instdir) and os.path.exists(log), 60)
         time.sleep(0.5)
-        self.show("uninstall" + (" through the pages" if self.a.pages else ", silent"), rc, log)
-        self.check(rc == 0 and gone, "uninstall: exit code %s, folder gone %s" % (rc, gone))
-        for key, name in ((UNINST_KEY, "InstallDir"), (FLARN_KEY, "Tn"), (RUN_KEY, "Flarn")):
-            self.check(self.reg_value(key, name) is None, "uninstall left %s\\%s" % (key, name))
-        self.check(not os.path.exists(os.path.join(self.desktop, "Flarn.lnk")),
-                   "uninstall left the desktop shortcut")
+        title = "uninstall" + (" through the pages" if self.a.pages else ", silent")
+        yield Scene("uninstall", title, rc, self.show(title, rc, log), folder_gone=gone)
 
     def stop(self):
         for p in self.background:
@@ -286,8 +260,8 @@ class Story:
                 p.wait()
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def arguments(parser=None):
+    parser = parser or argparse.ArgumentParser()
     parser.add_argument("--example", required=True)
     parser.add_argument("--payload")
     parser.add_argument("--plugins", required=True)
@@ -296,24 +270,27 @@ def main():
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--target", default="x86-unicode", help="or amd64-unicode")
     parser.add_argument("--pages", action="store_true")
-    parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
     # makensis works in the script's folder: every path must stand alone.
     for name in ("example", "payload", "plugins", "include", "wine_run"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
-    story = Story(args)
+    return args
+
+
+def tell(story, after_scene=lambda story, scene: None):
+    """Plays the story; after_scene sees each scene before the next begins
+    and may end the story by raising. Returns the exit code."""
     try:
-        story.run()
-    except (Failure, subprocess.TimeoutExpired) as e:
+        for scene in story.play():
+            after_scene(story, scene)
+    except (StoryError, subprocess.TimeoutExpired) as e:
         print("FAILED: %s" % e)
         return 1
     finally:
         story.stop()
-    if story.a.check:
-        print("All checks passed.")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tell(Story(arguments())))

@@ -4,7 +4,7 @@
 # Flarn, install again over it, try an older setup, uninstall; it prints
 # each run's step log.
 #   --pages    go through the installer's and uninstaller's pages instead
-#   --exports  the tour of every export (examples/example.nsi): what each pushed
+#   --exports  the small examples (examples/*.nsi): what each macro gave
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/bootstrap.sh
@@ -26,18 +26,4 @@ if [ "$mode" != --exports ]; then
   exit
 fi
 
-out=$PWD/build/example
-mkdir -p "$out"
-rm -f "$out/results.txt"
-winpath() { echo "Z:$(realpath -m "$1" | tr / '\\')"; }
-makensis -V1 -INPUTCHARSET UTF8 \
-  "-X!addplugindir /x86-unicode $PWD/build/windows/dist/x86-unicode" \
-  "-DOUTFILE=$out/example-setup.exe" \
-  "-DRESULTS=$(winpath "$out/results.txt")" \
-  "-DWORKDIR=$(winpath "$out/work")" \
-  "-DHELPERS=$(winpath "$PWD/build/windows/tests/wine/bin")" \
-  examples/example.nsi
-mkdir -p "$out/work"
-tools/wine-run "$out/example-setup.exe" /S </dev/null
-echo "The example installer's calls (export, arguments -> what it pushed):"
-python3 -c 'import sys; t=open(sys.argv[1],"rb").read().decode("utf-16-le"); print(t.lstrip("\ufeff"), end="")' "$out/results.txt"
+python3 tools/small_examples.py --build build/windows --out build/example/small --wine-run tools/wine-run

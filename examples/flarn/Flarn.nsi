@@ -15,9 +15,10 @@
 ; FLARN_VERSION (default: Flarn.exe's own version), OUTFILE, PVX_AUTO_NEXT
 ; (every page presses its own Next button: for unattended page runs).
 ;
-; Command line of the built installer: /S (silent), /log=<file> (the log,
-; default %TEMP%\Flarn_setup_<date>.log), handle=<window> (the launcher's
-; progress window), /D=<folder> (last).
+; Command line of the built installer, in this order: /S (silent),
+; handle=<window> (the launcher's progress window), /log=<file> (the log,
+; default %TEMP%\Flarn_setup_<date>.log), /D=<folder> (last). handle= comes
+; before /log=, since GetOptions reads /log= up to the next " /".
 
 !ifndef PVX_TARGET
   !define PVX_TARGET x86-unicode
@@ -196,9 +197,16 @@ Var AutoStart     ; from the settings document: "1" or "0"
 Function .onInit
   !insertmacro OpenLog "$TEMP\Flarn_setup_$${DATE}.log"
   ${Step} "Flarn ${FLARN_VERSION} setup (${PVX_TARGET}) started: $CMDLINE"
-  ; The plug-in was unpacked on its first call.
-  ${GetFileVersion} "$PLUGINSDIR\Pluvex2.dll" $0
-  ${Step} "plug-in Pluvex2.dll $0"
+  ; Pluvex2.nsh and Pluvex2.dll of one release, or no installation. The
+  ; check unpacks the plug-in; its whole file version goes to the log.
+  ${Pluvex2LoadedVersion} $0
+  ${GetFileVersion} "$PLUGINSDIR\Pluvex2.dll" $1
+  ${Step} "plug-in Pluvex2.dll $1"
+  ${IfNot} ${Pluvex2VersionMatches}
+    ${Step} "Pluvex2.dll $0 does not belong to Pluvex2.nsh ${PLUVEX2_VERSION}"
+    MessageBox MB_ICONSTOP "This setup is damaged." /SD IDOK
+    Quit
+  ${EndIf}
   !insertmacro OneSetupAtATime "${SETUP_TITLE}"
 
   ReadRegStr $PreviousDir HKCU "${UNINST_KEY}" "InstallDir"
@@ -213,10 +221,12 @@ Function .onInit
     Quit
   ${EndIf}
 
-  ; A launcher that wants progress names its window on the command line.
-  ${If} 0 ${Pluvex2ProgressReported} "$CMDLINE"
+  ; A launcher that wants progress names its window on the command line;
+  ; looking for it sends nothing, so it is told 0 for "started".
+  ${If} ${Pluvex2LauncherPresent} "$CMDLINE"
     StrCpy $Launcher "yes"
     ${Step} "progress goes to the launcher's window"
+    ${Progress} 0
   ${Else}
     StrCpy $Launcher "no"
   ${EndIf}

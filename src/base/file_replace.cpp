@@ -1,14 +1,15 @@
 // The replacement sequence over the file-system seam.
 #include "base/file_replace.h"
 
+#include "base/number.h"
+
 namespace pvx {
 
 std::u16string TemporaryName(const std::u16string& path, uint32_t seed, int attempt) {
   // Odd steps of a golden-ratio stride keep consecutive attempts far apart.
   uint32_t n = seed + uint32_t(attempt) * 0x9E3779B9u;
   std::u16string name = path + u".~";
-  for (int shift = 28; shift >= 0; shift -= 4)
-    name.push_back(u"0123456789abcdef"[(n >> shift) & 15]);
+  AppendHex(&name, n, 8, false);
   return name + u".tmp";
 }
 

@@ -46,33 +46,58 @@ int64_t ReadDecimalClamped64(std::u16string_view text) {
   return value > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(value);
 }
 
-void AppendHex(std::string* out, uint32_t value, int digits, bool upper) {
-  const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  char text[8];
-  int n = 0;
-  do {
-    text[n++] = alphabet[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  if (digits > n) out->append(size_t(digits - n), '0');
-  while (n > 0) out->push_back(text[--n]);
+namespace {
+
+template <typename Text>
+void AppendHexTo(Text* out, uint32_t value, int digits, bool upper) {
+  typename Text::value_type text[10];
+  size_t n = PutDigits(text, value, 16, upper);
+  if (size_t(digits) > n && digits > 0) out->append(size_t(digits) - n, '0');
+  out->append(text, n);
 }
 
-void AppendDecimal(std::string* out, int32_t value, int width) {
-  // The magnitude in 64 bits, so that INT32_MIN has one.
-  int64_t magnitude = value < 0 ? -int64_t(value) : int64_t(value);
-  char text[10];
-  int n = 0;
+// Magnitude is uint32_t or uint64_t: the narrow writer keeps to 32-bit
+// arithmetic, which a 32-bit build does inline.
+template <typename Magnitude, typename Text, typename Signed>
+void AppendDecimalTo(Text* out, Signed value, int width) {
+  using Char = typename Text::value_type;
+  // The magnitude as unsigned, so that the most negative value has one.
+  Magnitude magnitude = value < 0 ? 0 - Magnitude(value) : Magnitude(value);
+  Char reversed[20];
+  size_t n = 0;
   do {
-    text[n++] = char('0' + magnitude % 10);
+    reversed[n++] = Char('0' + magnitude % 10);
     magnitude /= 10;
-  } while (magnitude != 0);
+  } while (magnitude);
   if (value < 0) {
     out->push_back('-');
     --width;
   }
-  if (width > n) out->append(size_t(width - n), '0');
-  while (n > 0) out->push_back(text[--n]);
+  if (width > 0 && size_t(width) > n) out->append(size_t(width) - n, '0');
+  while (n) out->push_back(reversed[--n]);
+}
+
+}  // namespace
+
+void AppendHex(std::string* out, uint32_t value, int digits, bool upper) {
+  AppendHexTo(out, value, digits, upper);
+}
+
+void AppendHex(std::u16string* out, uint32_t value, int digits, bool upper) {
+  AppendHexTo(out, value, digits, upper);
+}
+
+void AppendDecimal(std::string* out, int32_t value, int width) {
+  AppendDecimalTo<uint32_t>(out, value, width);
+}
+
+void AppendDecimal(std::u16string* out, int64_t value, int width) {
+  AppendDecimalTo<uint64_t>(out, value, width);
+}
+
+void AppendUnsigned(std::u16string* out, uint32_t value) {
+  char16_t text[10];
+  out->append(text, PutDigits(text, value));
 }
 
 }  // namespace pvx

@@ -14,6 +14,12 @@ namespace pvx {
 // Folds 'A'-'Z' to 'a'-'z' and leaves every other code unit as it is.
 constexpr char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
+// True when two zero-terminated texts hold the same code units.
+inline bool SameText(const char16_t* a, const char16_t* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 // True when both texts have the same length and are equal after FoldAZ.
 bool EqualsFoldAZ(std::u16string_view a, std::u16string_view b);
 

@@ -93,5 +93,24 @@ TEST(NumberTest, Decimal64ClampsToTheSigned64BitRange) {
   for (const auto& c : cases) EXPECT_EQ(ReadDecimalClamped64(c.text), c.value);
 }
 
+TEST(SameText, ComparesZeroTerminatedTextsExactly) {
+  struct {
+    const char16_t* a;
+    const char16_t* b;
+    bool same;
+  } cases[] = {
+      {u"", u"", true},
+      {u"file", u"file", true},
+      {u"file", u"File", false},
+      {u"file", u"files", false},
+      {u"files", u"file", false},
+      {u"", u"x", false},
+      {u"\u4e2d", u"\u4e2d", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameText(c.a, c.b), c.same) << Utf16ToUtf8(c.a) << " / " << Utf16ToUtf8(c.b);
+  }
+}
+
 }  // namespace
 }  // namespace pvx

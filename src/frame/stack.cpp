@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/number.h"
+
 namespace pvx::frame {
 
 int Stack::PopStringN(char16_t* dest, int capacity) {
@@ -54,17 +56,9 @@ int32_t MyAtoi(const char16_t* s) {
   uint32_t value = 0;  // unsigned so that overflow wraps without UB
   if (s[0] == u'0' && (s[1] == u'x' || s[1] == u'X')) {
     for (s += 2;; ++s) {
-      char16_t c = *s;
-      uint32_t digit;
-      if (c >= u'0' && c <= u'9')
-        digit = c - u'0';
-      else if (c >= u'a' && c <= u'f')
-        digit = c - u'a' + 10;
-      else if (c >= u'A' && c <= u'F')
-        digit = c - u'A' + 10;
-      else
-        break;
-      value = value * 16 + digit;
+      int digit = HexDigitValue(*s);
+      if (digit < 0) break;
+      value = value * 16 + uint32_t(digit);
     }
   } else if (s[0] == u'0' && s[1] >= u'0' && s[1] <= u'7') {
     for (++s; *s >= u'0' && *s <= u'7'; ++s) value = value * 8 + uint32_t(*s - u'0');

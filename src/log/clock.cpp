@@ -2,8 +2,10 @@
 #include "log/clock.h"
 
 #include <atomic>
+#include <iterator>
 
 #include "base/number.h"
+#include "base/time_units.h"
 
 namespace pvx::log {
 
@@ -151,9 +153,9 @@ bool ToChinaTime(int64_t seconds, CalendarTime* out) {
   *out = CalendarTime{};
   // The range of a Windows file time: from 1601 up to 2^63 hundred-
   // nanosecond units, which is also what the system's conversion accepts.
-  constexpr int64_t kTo1601 = 11644473600;
+  constexpr int64_t kTo1601 = kSecondsFrom1601To1970;
   constexpr int64_t kZone = 28800;
-  constexpr int64_t kMaxFileSeconds = INT64_MAX / 10000000;
+  constexpr int64_t kMaxFileSeconds = INT64_MAX / kFileTimeTicksPerSecond;
   if (seconds < -kTo1601 - kZone || seconds > kMaxFileSeconds - kTo1601 - kZone) return false;
   int64_t local = seconds + kZone;
   int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
@@ -176,38 +178,23 @@ size_t FormatLogTime(int64_t seconds, const char16_t* pattern, char16_t* out, si
   auto put = [&](char16_t c) {
     if (n < capacity - 1) out[n++] = c;
   };
-  auto digits = [&](int value, int width) {
-    char16_t buf[4];
-    for (int i = width - 1; i >= 0; --i) {
-      buf[i] = char16_t(u'0' + value % 10);
-      value /= 10;
-    }
-    for (int i = 0; i < width; ++i) put(buf[i]);
-  };
+  // The pattern's letters: the field each stands for and its width.
+  const struct {
+    char16_t letter;
+    int value;
+    int width;
+  } fields[] = {{u'Y', t.year, 4}, {u'm', t.month, 2},  {u'd', t.day, 2},
+                {u'H', t.hour, 2}, {u'M', t.minute, 2}, {u'S', t.second, 2}};
   for (const char16_t* p = pattern; p && *p; ++p) {
-    switch (*p) {
-      case u'Y':
-        digits(t.year, 4);
-        break;
-      case u'm':
-        digits(t.month, 2);
-        break;
-      case u'd':
-        digits(t.day, 2);
-        break;
-      case u'H':
-        digits(t.hour, 2);
-        break;
-      case u'M':
-        digits(t.minute, 2);
-        break;
-      case u'S':
-        digits(t.second, 2);
-        break;
-      default:
-        put(*p);
-        break;
+    const auto* field = fields;
+    while (field != std::end(fields) && field->letter != *p) ++field;
+    if (field == std::end(fields)) {
+      put(*p);
+      continue;
     }
+    char16_t buf[4];
+    PutFixedDecimal(buf, uint32_t(field->value), field->width);
+    for (int i = 0; i < field->width; ++i) put(buf[i]);
   }
   out[n] = 0;
   return n;
@@ -228,17 +215,6 @@ bool TraceOn() {
     g_switch.store(s, std::memory_order_relaxed);
   }
   return s == 2;
-}
-
-void Decimal(uint32_t value, char16_t* out) {
-  char16_t buf[12];
-  int n = 0;
-  do {
-    buf[n++] = char16_t(u'0' + value % 10);
-    value /= 10;
-  } while (value);
-  for (int i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
-  out[n] = 0;
 }
 
 }  // namespace
@@ -278,7 +254,7 @@ void LogTrace(const char16_t* message, const char16_t* detail) {
 void LogTraceNumber(const char16_t* message, uint32_t error) {
   if (!TraceOn()) return;
   char16_t number[12];
-  Decimal(error, number);
+  number[PutDigits(number, error)] = 0;
   LogTrace(message, number);
 }
 

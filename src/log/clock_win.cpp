@@ -1,6 +1,7 @@
 // Shared sections, the shared clock base and the debugger trace.
 #include "log/clock_win.h"
 
+#include "base/time_units.h"
 #include "base/wide_win.h"
 #include "log/system.h"
 
@@ -42,8 +43,7 @@ ClockSample SampleClock() {
   ClockSample s{};
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
-  int64_t t = (int64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  s.wall_seconds = t / 10000000 - 11644473600LL;
+  s.wall_seconds = UnixSecondsFromFileTime(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime);
   LARGE_INTEGER f, c;
   s.has_counter = QueryPerformanceFrequency(&f) && QueryPerformanceCounter(&c);
   if (s.has_counter) {

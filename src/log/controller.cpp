@@ -3,17 +3,13 @@
 
 #include <cstring>
 
+#include "base/text.h"
 #include "log/clock.h"
 #include "log/devices_file.h"
 #include "log/devices_viewer.h"
 
 namespace pvx::log {
 namespace {
-
-bool Same(const char16_t* a, const char16_t* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 void CopyCut(char16_t* out, size_t capacity, const char16_t* in) {
   size_t n = 0;
@@ -168,7 +164,7 @@ int CLogController::Find(const char16_t* name) const {
   char16_t cut[kNameCapacity];
   CopyCut(cut, kNameCapacity, name);
   for (size_t i = 0; i < count_; ++i) {
-    if (Same(entries_[i]->name, cut)) return int(i);
+    if (SameText(entries_[i]->name, cut)) return int(i);
   }
   return -1;
 }
@@ -220,8 +216,7 @@ void CLogController::ReadOverride(const Entry& entry, char16_t* out) {
   out[units] = 0;
 }
 
-void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text,
-                                   bool from_user) {
+void CLogController::ApplyOverride(Entry* entry, const char16_t* override_text, bool from_user) {
   CopyCut(entry->override_text, kOverrideCapacity, override_text);
   CLogOption merged(entry->override_text);
   // Any program of the user can write the user's key: an elevated process
@@ -261,7 +256,7 @@ Result CLogController::RemoveOutputDevice(const char16_t* name) {
   bool removed = false;
   for (size_t i = 0; i < count_; ++i) {
     Entry* e = entries_[i];
-    if (!name || Same(e->name, cut)) {
+    if (!name || SameText(e->name, cut)) {
       CloseEntry(e);
       removed = true;
     } else {
@@ -323,7 +318,7 @@ Result CLogController::ReapplyChanged() {
   char16_t text[kOverrideCapacity];
   for (size_t i = 0; i < count_; ++i) {
     ReadOverride(*entries_[i], text);
-    if (!Same(text, entries_[i]->override_text)) ApplyOverride(entries_[i], text, true);
+    if (!SameText(text, entries_[i]->override_text)) ApplyOverride(entries_[i], text, true);
   }
   return kOk;
 }

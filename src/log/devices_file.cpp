@@ -3,24 +3,13 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
+#include "base/number.h"
 #include "log/clock.h"
 
 namespace pvx::log {
 namespace {
-
-// Writes `value` in base 10 or 16 (lower case) without leading zeros.
-size_t PutNumber(uint32_t value, uint32_t base, char16_t* out) {
-  char16_t buf[12];
-  size_t n = 0;
-  do {
-    uint32_t d = value % base;
-    buf[n++] = char16_t(d < 10 ? u'0' + d : u'a' + d - 10);
-    value /= base;
-  } while (value);
-  for (size_t i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
-  return n;
-}
 
 // Copies the text, at most `room` units, in one run; returns the units.
 size_t CopyRun(char16_t* out, const char16_t* text, size_t room) {
@@ -58,12 +47,6 @@ size_t CopyShort(char16_t* out, const char16_t* text, size_t room) {
   return n;
 }
 
-// Two decimal digits of a value below 100.
-void PutTwo(char16_t* out, uint32_t value) {
-  out[0] = char16_t(u'0' + value / 10);
-  out[1] = char16_t(u'0' + value % 10);
-}
-
 // Six decimal digits of a value below 1000000, as three pairs worked on
 // side by side in the lanes of one integer: each lane's tens are
 // lane * 103 >> 10 (exact below 100; what another lane shifts in is masked
@@ -82,13 +65,6 @@ void PutSix(char16_t* out, uint32_t value) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "units as the file holds them");
   std::memcpy(out, &first, sizeof first);
   std::memcpy(out + 4, &second, sizeof second);
-}
-
-bool SameText(const char16_t* a, size_t n, const char16_t* b) {
-  for (size_t i = 0; i < n; ++i) {
-    if (b[i] != a[i] || b[i] == 0) return false;
-  }
-  return b[n] == 0;
 }
 
 }  // namespace
@@ -124,16 +100,16 @@ size_t ExpandPathVariables(const char16_t* source, uint32_t process_id, int64_t 
         p += 2;  // an unclosed group: drop "${", copy the rest
         continue;
       }
-      size_t len = size_t(close - name);
+      std::u16string_view variable(name, size_t(close - name));
       char16_t value[32];
       size_t vlen = 0;
-      if (SameText(name, len, u"PID")) {
-        vlen = PutNumber(process_id, 10, value);
-      } else if (SameText(name, len, u"T")) {
+      if (variable == u"PID") {
+        vlen = PutDigits(value, process_id);
+      } else if (variable == u"T") {
         vlen = FormatLogTime(now, u"YmdHMS", value, 32);
-      } else if (SameText(name, len, u"DATE")) {
+      } else if (variable == u"DATE") {
         vlen = FormatLogTime(now, u"Ymd", value, 32);
-      } else if (SameText(name, len, u"TIME")) {
+      } else if (variable == u"TIME") {
         vlen = FormatLogTime(now, u"HMS", value, 32);
       }
       put(value, vlen);
@@ -168,13 +144,13 @@ size_t LineBuilder::BuildInto(const LogRecord& record, char16_t* l) {
     uint32_t level = uint32_t(record.level < 0 ? -int64_t(record.level) : record.level) % 100;
     char16_t* h = head_;
     *h++ = u' ';
-    PutTwo(h, level);
+    PutFixedDecimal(h, level, 2);
     h += 2;
     *h++ = u' ';
     *h++ = u'[';
-    h += PutNumber(record.process_id, 16, h);
+    h += PutDigits(h, record.process_id, 16);
     *h++ = u':';
-    h += PutNumber(record.thread_id, 16, h);
+    h += PutDigits(h, record.thread_id, 16);
     *h++ = u']';
     *h++ = u' ';
     *h++ = u'{';

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/number.h"
 #include "log/clock.h"
 
 namespace pvx::log {
@@ -172,14 +173,7 @@ void RingWrite(uint8_t* ring, const LogRecord& r) {
 
 std::u16string CLOD_ShareMemory::SectionName(const ILogOption* options) {
   std::u16string name = options->GetString(u"nameprefix", kDefaultRingPrefix);
-  uint32_t pid = system_->ProcessId();
-  char16_t digits[12];
-  int n = 0;
-  do {
-    digits[n++] = char16_t(u'0' + pid % 10);
-    pid /= 10;
-  } while (pid);
-  while (n) name += digits[--n];
+  AppendUnsigned(&name, system_->ProcessId());
   if (name.size() > 255) name.resize(255);
   return name;
 }

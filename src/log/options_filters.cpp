@@ -4,14 +4,10 @@
 #include <cstring>
 
 #include "base/number.h"
+#include "base/text.h"
 
 namespace pvx::log {
 namespace {
-
-bool Same(const char16_t* a, const char16_t* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -25,7 +21,9 @@ bool StartsWith(const char16_t* s, size_t n, const char16_t* prefix) {
 
 }  // namespace
 
-bool OptionValueIsTrue(const char16_t* value) { return value[0] == u'1' || Same(value, u"true"); }
+bool OptionValueIsTrue(const char16_t* value) {
+  return value[0] == u'1' || SameText(value, u"true");
+}
 
 void CLogOption::Parse(const char16_t* options) {
   count_ = 0;
@@ -93,7 +91,7 @@ bool CLogOption::Remove(const char16_t* key) {
 
 const char16_t* CLogOption::Find(const char16_t* key) const {
   for (uint32_t i = 0; i < count_; ++i) {
-    if (Same(pairs_[i].key, key)) return pairs_[i].value;
+    if (SameText(pairs_[i].key, key)) return pairs_[i].value;
   }
   return nullptr;
 }

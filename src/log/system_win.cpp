@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/number.h"
+#include "base/time_units.h"
 #include "base/wide_win.h"
 #include "log/controller.h"
 
@@ -40,15 +42,8 @@ class SyncFile final : public ILogFile {
 
 // The error of a finished write as the trace's message.
 void TraceCompletion(DWORD error) {
-  char16_t digits[12];
   char16_t number[12];
-  int n = 0;
-  do {
-    digits[n++] = char16_t(u'0' + error % 10);
-    error /= 10;
-  } while (error);
-  for (int i = 0; i < n; ++i) number[i] = digits[n - 1 - i];
-  number[n] = 0;
+  number[PutDigits(number, error)] = 0;
   LogTrace(number);
 }
 
@@ -249,8 +244,7 @@ void WinLogSystem::StopFlusher() {
 int64_t WinLogSystem::WallSeconds() {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
-  int64_t t = (int64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return t / 10000000 - 11644473600LL;
+  return UnixSecondsFromFileTime(uint64_t(ft.dwHighDateTime) << 32 | ft.dwLowDateTime);
 }
 
 void WinLogSystem::DebugOutput(const char16_t* text) { OutputDebugStringW(AsWide(text)); }

@@ -18,15 +18,12 @@ void CloseDavozUvadezo(frame::Call& call);
 // Closes an old browser for an upgrade: its doctor, its status-tray window
 // and every process named Flarn.exe. Pops and pushes nothing.
 void QuitOldFlarn(frame::Call& call);
-// Tells the tray program to quit and returns once it has handled that.
+// Tells the tray program to quit and returns once it has handled that, or
+// once it has not answered within the bound of foreign_window_win.h.
 void QuitZEVuva(frame::Call& call);
-// Bring the browser's window to the foreground, two ways.
+// Bring the browser's window to the foreground, two ways; neither waits
+// for the window's thread longer than that bound.
 void BringBrowserToForground(frame::Call& call);
 void BringBrowserToForground2(frame::Call& call);
-
-// Makes `window` the foreground window, borrowing the input of the current
-// foreground (or the taskbar's) thread when the system refuses; nothing
-// when it is not a window or already in front.
-void ForceForeground(HWND window);
 
 }  // namespace pvx::process

@@ -8,12 +8,16 @@ void ForceForeground(ForegroundSystem& system, ForegroundSystem::Window window) 
   ForegroundSystem::Window foreground = system.Foreground();
   if (foreground == window) return;
   if (!system.SetForeground(window)) {
-    ForegroundSystem::Window from = foreground != 0 ? foreground : system.Taskbar();
-    uint32_t from_thread = system.ThreadOf(from);
-    uint32_t to_thread = system.ThreadOf(window);
-    system.AttachInput(from_thread, to_thread, true);
-    system.SetForeground(window);
-    system.AttachInput(from_thread, to_thread, false);
+    ForegroundSystem::Window lender = foreground != 0 ? foreground : system.Taskbar();
+    uint32_t own = system.CurrentThread();
+    uint32_t lending = system.ThreadOf(lender);
+    // A thread cannot be attached to itself, and one that does not answer
+    // would hold the installer's input while attached.
+    if (lending != 0 && lending != own && system.Answers(lender) &&
+        system.AttachInput(own, lending, true)) {
+      system.SetForeground(window);
+      system.AttachInput(own, lending, false);
+    }
   }
   system.BringToTop(window);
 }

@@ -9,6 +9,7 @@
 #include "base/number.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
+#include "process/foreign_window_win.h"
 #include "process/setup_rules.h"
 
 namespace pvx::process {
@@ -46,7 +47,8 @@ void ActivateSetup(frame::Call& call) {
   if (title.empty()) return;
   HWND window = ::FindWindowW(nullptr, title.c_str());
   if (window == nullptr) return;
-  if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+  // The window is usually an earlier installer's, whose thread may hang.
+  if (::IsIconic(window)) ShowWindowWithoutWaiting(window, SW_RESTORE);
   ::SetForegroundWindow(window);
   call.Push(u"setuprun");
 }
@@ -67,14 +69,16 @@ void WaitInstallClose(frame::Call& call) {
     call.Push(u"failed");
     return;
   }
+  // Held (made new with this thread as its owner, or taken by the wait),
+  // it is given back before its handle is closed.
   if (error == 0) {
-    ::ReleaseMutex(mutex.get());
+    ScopedMutexHold hold(mutex.get());
     call.Push(u"success");
     return;
   }
   DWORD wait = ::WaitForSingleObject(mutex.get(), kMutexWaitMs);
   if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
-    ::ReleaseMutex(mutex.get());
+    ScopedMutexHold hold(mutex.get());
     call.Push(u"success");
   } else {
     call.Push(u"failed");
@@ -95,9 +99,10 @@ void ReportTxProgress(frame::Call& call) {
   data.dwData = kProgressDataWord;
   data.cbData = DWORD(payload.size());
   data.lpData = payload.data();
-  LRESULT answer = ::SendMessageW(receiver, WM_COPYDATA, reinterpret_cast<WPARAM>(call.parent()),
-                                  reinterpret_cast<LPARAM>(&data));
-  call.Push(answer != 0 ? u"success" : u"failed");
+  // A receiver that does not answer in time answers as one that refused.
+  std::optional<LRESULT> answer = SendBounded(
+      receiver, WM_COPYDATA, reinterpret_cast<WPARAM>(call.parent()), reinterpret_cast<LPARAM>(&data));
+  call.Push(answer.value_or(0) != 0 ? u"success" : u"failed");
 }
 
 void SetControlImage(frame::Call& call) {
@@ -107,7 +112,7 @@ void SetControlImage(frame::Call& call) {
   ::SetWindowLongW(control, GWL_STYLE, (style & ~LONG(1)) | LONG(SS_BITMAP));
   HANDLE bitmap = ::LoadImageW(frame::Module(), path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
   if (bitmap != nullptr) {
-    ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    SendBounded(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
   }
 }
 

@@ -193,8 +193,19 @@ bool ShowDocument(IToolFiles& files, const std::string& path, const std::u16stri
 const char* Flag(bool on) { return on ? "true" : "false"; }
 
 int Show(IToolFiles& files, const std::string& dir, std::string* out, Outcome& outcome) {
-  if (files.KindOf(dir) != IToolFiles::Kind::kFolder)
-    return outcome.Fail(kExitFailed, dir + ": no such folder");
+  switch (files.KindOf(dir)) {
+    case IToolFiles::Kind::kFolder:
+      break;
+    case IToolFiles::Kind::kMissing:
+      return outcome.Fail(kExitFailed, dir + ": no such folder");
+    case IToolFiles::Kind::kFile:
+      // Someone who names a document itself wants to hear that show reads
+      // the folder that holds it, not that nothing is there.
+      return outcome.Fail(kExitFailed,
+                          dir + ": is a file; show takes the folder that holds the documents");
+    case IToolFiles::Kind::kOther:
+      return outcome.Fail(kExitFailed, dir + ": is not a folder");
+  }
   int status = kExitOk;
 
   const std::string channel = files.Join(dir, Utf16ToUtf8(config::kChannelDocumentName));

@@ -163,6 +163,14 @@ w("damaged/browserconfig", b"plain text, no container")
 expect("show damaged", ["show", dd], 2, out_has=["damaged", "Portal link: %s\n" % a.portal],
        err_has=["not a container"])
 expect("show missing folder", ["show", W("nowhere")], 2, err_has=["no such folder"])
+# A document named instead of its folder: told that show wants the folder,
+# not that the path is missing; nothing is shown.
+for what, path in (("show a channel document", os.path.join(d, CHANNEL)),
+                   ("show a browser document", os.path.join(d, "browserconfig"))):
+    rc, out, err = run("show", path)
+    check(what, rc == 2, "exit %d, wanted 2" % rc)
+    check(what, "is a file" in err and "folder that holds" in err, "stderr %r" % err)
+    check(what, "no such folder" not in err and out == "", "stderr %r, stdout %r" % (err, out))
 
 for f in failures:
     print("FAILED:", f)

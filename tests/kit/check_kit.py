@@ -4,7 +4,8 @@ export has its macro and "!define" in include/Pluvex2.nsh and a section of
 its own in docs/ (a heading that is the export's name) that names the
 macro, every macro and
 LogicLib test of the include file is called by an installer test in
-tests/nsis/kit/, and the include file wraps no name the DLL lacks."""
+tests/nsis/kit/, the include file wraps no name the DLL lacks, a macro over
+no export is described in docs/, and PLUVEX2_VERSION is MAJOR.MINOR.PATCH."""
 import glob
 import os
 import re
@@ -63,8 +64,19 @@ def main():
             faults.append("the section %s in docs/ does not name its macro ${Pluvex2%s}" % (name, name))
     for name in sorted(set(RAW_CALL.findall(nsh)) - set(exports)):
         faults.append("include/Pluvex2.nsh calls Pluvex2::%s, which the DLL does not export" % name)
+    # A macro that wraps no export (the loaded version, the launcher
+    # look-up) is described in docs/ by name, so that a misspelt export
+    # macro cannot pass for one.
+    docs_text = ""
+    for path in glob.glob(os.path.join(ROOT, "docs", "**", "*.md"), recursive=True):
+        with open(path, encoding="utf-8") as f:
+            docs_text += f.read()
     for name in sorted(macros - set(exports)):
-        faults.append("macro Pluvex2%s wraps no export" % name)
+        if "${Pluvex2%s}" % name not in docs_text:
+            faults.append("macro Pluvex2%s wraps no export and docs/ does not describe it" % name)
+    version = re.search(r'^!define\s+PLUVEX2_VERSION\s+"(\d+)\.(\d+)\.(\d+)"\s*$', nsh, re.M)
+    if not version:
+        faults.append('include/Pluvex2.nsh does not !define PLUVEX2_VERSION "MAJOR.MINOR.PATCH"')
     for name in sorted((macros | tests) - used):
         faults.append("${Pluvex2%s} is called by no test in tests/nsis/kit" % name)
 

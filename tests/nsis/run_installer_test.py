@@ -13,14 +13,14 @@ expected label must appear, in order, and nothing else may.
 """
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
 
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
+import nsis_run  # noqa: E402
+from nsis_run import windows_path  # noqa: E402
 
 
 def main():
@@ -45,59 +45,27 @@ def main():
     include_dir = os.path.dirname(os.path.abspath(__file__))
     script_dir = os.path.dirname(os.path.abspath(args.script))
 
-    cmd = [
-        "makensis", "-V2", "-INPUTCHARSET", "UTF8",
-        "-X!addplugindir /%s %s" % (args.target, os.path.join(os.path.abspath(args.plugins), args.target)),
-        "-XTarget " + args.target,
-        "-X!addincludedir " + include_dir,
-        "-X!addincludedir " + os.path.join(include_dir, "..", "..", "include"),
-        "-X!addincludedir " + script_dir,
-        "-DRESULTS=" + windows_path(results),
-        "-DOUTFILE=" + installer,
-        "-DHELPERS=" + windows_path(args.helpers),
-        "-DHELPERS_UPPER=" + windows_path(args.helpers).upper(),
-        "-DTESTDIR=" + windows_path(os.path.join(work, "scratch")),
-        args.script,
-    ]
-    build = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    if build.returncode != 0:
-        print(build.stdout, build.stderr, sep="\n")
+    try:
+        nsis_run.build(args.script, installer, args.plugins, args.target,
+                       include_dirs=[include_dir, nsis_run.REPO_INCLUDE, script_dir],
+                       defines=["RESULTS=" + windows_path(results),
+                                "HELPERS=" + windows_path(args.helpers),
+                                "HELPERS_UPPER=" + windows_path(args.helpers).upper(),
+                                "TESTDIR=" + windows_path(os.path.join(work, "scratch"))])
+    except nsis_run.BuildError as e:
+        print(e)
         print("FAIL: makensis could not build", args.script)
         return 1
 
-    # Output to a file, not a pipe: Wine's background processes would hold
-    # a pipe open long after the installer ended.
     log_path = os.path.join(work, "wine.log")
-    with open(log_path, "wb") as log:
-        run = subprocess.run([args.wine_run, installer, "/S"], stdin=subprocess.DEVNULL,
-                             stdout=log, stderr=subprocess.STDOUT, timeout=600)
+    rc = nsis_run.run(args.wine_run, [installer, "/S"], log_path)
     if not os.path.exists(results):
         print(open(log_path, errors="replace").read())
-        print("FAIL: the installer wrote no results (exit code %d)" % run.returncode)
+        print("FAIL: the installer wrote no results (exit code %d)" % rc)
         return 1
 
-    raw = open(results, "rb").read()
-    text = raw.decode("utf-16-le")
-    if text.startswith("\ufeff"):
-        text = text[1:]
-    got = [line for line in text.replace("\r\n", "\n").split("\n") if line]
-    want = []
-    for line in open(args.expected, encoding="utf-8").read().split("\n"):
-        if line and not line.startswith("#"):
-            want.append(line)
-
-    failures = []
-    for i in range(max(len(got), len(want))):
-        g = got[i] if i < len(got) else "<missing>"
-        w = want[i] if i < len(want) else "<nothing expected>"
-        m = re.match(r"^([^=~]+)~=(.*)$", w)
-        if m:
-            label, pattern = m.groups()
-            ok = g.startswith(label + "=") and re.fullmatch(pattern, g[len(label) + 1:]) is not None
-        else:
-            ok = g == w
-        if not ok:
-            failures.append("line %d: got %r, expected %r" % (i + 1, g, w))
+    got = nsis_run.read_results(results)
+    failures = nsis_run.compare(got, nsis_run.read_expectation(args.expected))
     if args.check and not failures:
         chk = subprocess.run([args.check, results], stdin=subprocess.DEVNULL)
         if chk.returncode != 0:

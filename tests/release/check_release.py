@@ -34,7 +34,11 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "dll"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "nsis"))
+import nsis_run  # noqa: E402
 import pe_file  # noqa: E402
 import pe_version  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -231,11 +235,11 @@ def check_archive(a, work):
 
 def run_story(a, unpacked, work, target, env):
     run = subprocess.run(
-        [sys.executable, os.path.join(ROOT, "tools", "flarn_example.py"), "--target", target,
+        [sys.executable, os.path.join(HERE, "check_example.py"), "--target", target,
          "--example", os.path.join(unpacked, "Examples", "Pluvex2", "flarn"),
          "--plugins", os.path.join(unpacked, "Plugins"),
          "--include", os.path.join(unpacked, "Include"),
-         "--out", os.path.join(work, "example-" + target), "--wine-run", a.wine_run, "--check"],
+         "--out", os.path.join(work, "example-" + target), "--wine-run", a.wine_run],
         capture_output=True, text=True, env=env)
     print(run.stdout[-4000:], run.stderr[-2000:])
     return run
@@ -270,15 +274,14 @@ def main():
                                               PVX_WINE_ARCH="win64")))
     else:
         # At least built from the unpacked folder.
-        build = subprocess.run(
-            ["makensis", "-V2", "-DPVX_TARGET=amd64-unicode",
-             "-X!addplugindir /amd64-unicode " + os.path.join(unpacked, "Plugins", "amd64-unicode"),
-             "-X!addincludedir " + os.path.join(unpacked, "Include"),
-             "-DOUTFILE=" + os.path.join(work, "Flarn-amd64-setup.exe"),
-             os.path.join(unpacked, "Examples", "Pluvex2", "flarn", "Flarn.nsi")],
-            capture_output=True, text=True)
-        if build.returncode != 0:
-            print("the amd64-unicode example does not build:\n" + build.stdout + build.stderr)
+        try:
+            nsis_run.build(os.path.join(unpacked, "Examples", "Pluvex2", "flarn", "Flarn.nsi"),
+                           os.path.join(work, "Flarn-amd64-setup.exe"),
+                           os.path.join(unpacked, "Plugins"), "amd64-unicode",
+                           include_dirs=[os.path.join(unpacked, "Include")],
+                           defines=["PVX_TARGET=amd64-unicode"], set_target=False)
+        except nsis_run.BuildError as e:
+            print("the amd64-unicode example does not build:\n%s" % e)
             return 1
     for target, env in stories:
         run = run_story(a, unpacked, work, target, env)

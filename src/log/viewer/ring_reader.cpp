@@ -1,6 +1,7 @@
 // Ring reading for the log viewer.
 #include "log/viewer/ring_reader.h"
 
+#include "base/number.h"
 #include "log/clock.h"
 #include "log/devices_viewer.h"
 
@@ -42,20 +43,11 @@ std::u16string FormatRingLine(const RingEntry& entry) {
   FormatLogTime(entry.seconds, u"Y-m-d H:M:S", time, 20);
   std::u16string s = time;
   s += u'.';
-  uint32_t ms = entry.milliseconds % 1000;
-  s += char16_t(u'0' + ms / 100);
-  s += char16_t(u'0' + ms / 10 % 10);
-  s += char16_t(u'0' + ms % 10);
+  char16_t ms[3];
+  PutFixedDecimal(ms, entry.milliseconds % 1000, 3);
+  s.append(ms, 3);
   s += u" [";
-  char16_t hex[9];
-  int n = 0;
-  uint32_t t = entry.thread_id;
-  do {
-    uint32_t d = t % 16;
-    hex[n++] = char16_t(d < 10 ? u'0' + d : u'a' + d - 10);
-    t /= 16;
-  } while (t);
-  while (n) s += hex[--n];
+  AppendHex(&s, entry.thread_id, 1, false);
   s += u"] ";
   s += entry.text;
   return s;

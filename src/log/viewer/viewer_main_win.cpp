@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number.h"
 #include "base/text.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
@@ -102,8 +103,9 @@ void ServeConnection(HANDLE pipe, HANDLE event, Output* output, FILE* raw) {
     bool ok = decoder.Feed(buffer, got);
     if (decoder.has_header() && !announced) {
       announced = true;
-      output->Line(u"-- connected: process " +
-                   pvx::AsciiToUtf16(std::to_string(decoder.process_id())));
+      std::u16string line = u"-- connected: process ";
+      pvx::AppendUnsigned(&line, decoder.process_id());
+      output->Line(line);
     }
     for (const DecodedRecord& r : decoder.TakeRecords()) {
       output->Line(pvx::log::viewer::FormatRecordLine(decoder.process_id(), r));

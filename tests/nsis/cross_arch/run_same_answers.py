@@ -7,9 +7,14 @@ x86 build's plug-in) and for amd64-unicode (with this build's) in the same
   decoy in the 64-bit view must not be seen);
 - the per-user uninstall and Run keys, shared by both views, are the ones
   each plug-in reads and cleans;
-- a 32-bit tray window gets the same copy-data records, whether the sender
-  is 32- or 64-bit, and a 32-bit window named by its handle as text gets
-  the progress record;
+- the browser's 32-bit tray window gets the same copy-data records, whether
+  the sender is 32- or 64-bit, another program's tray window none, and a
+  32-bit window named by its handle as text gets the progress record;
+- the browser's folder is a per-machine program folder, from which both,
+  elevated as every installer under Wine, start its program: the 64-bit
+  Program Files for the 32-bit plug-in (which the system's folder ids
+  name only as Program Files (x86)), Program Files (x86) for the 64-bit
+  one;
 - processes of either word size are found by their module paths.
 
 Exit code 77 (a skip) when the x86 build is missing.
@@ -21,14 +26,28 @@ import subprocess
 import sys
 import time
 
+# The modules imported here stay uncompiled: nothing is written into the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import nsis_run  # noqa: E402
+from nsis_run import windows_path  # noqa: E402
+
 SKIP = 77
 FLARN_KEY = r"HKLM\SOFTWARE\Zorvi\Flarn"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Flarn"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+# The browser's folders of this test, per target, below the prefix's
+# per-machine program folders.
+MACHINE_FOLDERS = {
+    "x86-unicode": "Program Files\\PvxCrossArch",
+    "amd64-unicode": "Program Files (x86)\\PvxCrossArch",
+}
+
+
+def machine_folder(target):
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", *MACHINE_FOLDERS[target].split("\\"))
 
 
 class Runner:
@@ -38,10 +57,8 @@ class Runner:
         self.background = []
 
     def wine(self, *args, check=True):
-        with open(os.path.join(self.work, "wine.log"), "ab") as log:
-            r = subprocess.run([self.wine_run, *args], stdin=subprocess.DEVNULL, stdout=log,
-                               stderr=subprocess.STDOUT, timeout=300)
-        if check and r.returncode != 0:
+        rc = nsis_run.run(self.wine_run, args, os.path.join(self.work, "wine.log"), timeout=300)
+        if check and rc != 0:
             raise RuntimeError("failed: %s" % " ".join(args))
 
     def reg_add(self, key, name, data, view):
@@ -53,9 +70,8 @@ class Runner:
 
     def start(self, program, *args):
         """Starts a program in the prefix and leaves it running."""
-        log = open(os.path.join(self.work, "background.log"), "ab")
-        p = subprocess.Popen([self.wine_run, program, *args], stdin=subprocess.DEVNULL,
-                             stdout=log, stderr=subprocess.STDOUT)
+        p = nsis_run.start(self.wine_run, [program, *args],
+                           log=os.path.join(self.work, "background.log"))
         self.background.append((p, os.path.basename(program)))
         return p
 
@@ -70,17 +86,15 @@ class Runner:
         self.background = []
 
 
-def read_lines(path, encoding):
-    if not os.path.exists(path):
-        return []
-    text = open(path, "rb").read().decode(encoding, errors="replace").lstrip("\ufeff")
-    return [line for line in text.replace("\r\n", "\n").split("\n") if line]
+def read_lines(path):
+    """The stand-ins' records (UTF-8)."""
+    return nsis_run.read_text(path, "utf-8", errors="replace")
 
 
 def wait_for_line(path, prefix, seconds=20):
     deadline = time.time() + seconds
     while time.time() < deadline:
-        for line in read_lines(path, "utf-8"):
+        for line in read_lines(path):
             if line.startswith(prefix):
                 return line
         time.sleep(0.05)
@@ -96,12 +110,17 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
     failures = []
     scratch = os.path.join(work, target)
     shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(os.path.join(scratch, "App"))
     os.makedirs(os.path.join(scratch, "scratch"))
-    install = os.path.join(scratch, "App")
+    install = os.path.join(machine_folder(target), "App")
+    install_windows = "C:\\" + MACHINE_FOLDERS[target] + "\\App"
+    shutil.rmtree(install, ignore_errors=True)
+    os.makedirs(install)
     doctor = os.path.join(install, "Flarn.exe")
     # Every stand-in is a 32-bit program except IDLE64.
     shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), doctor)
+    os.makedirs(os.path.join(scratch, "Browser"))
+    browser_tray = os.path.join(scratch, "Browser", "Flarn.exe")
+    shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), browser_tray)
     tray = os.path.join(scratch, "pvx_cross_tray.exe")
     shutil.copy(os.path.join(x86_helpers, "pvx_fake_browser.exe"), tray)
     idle32 = os.path.join(scratch, "pvx_cross_idle32.exe")
@@ -113,51 +132,54 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
     # 64-bit one; per-user keys written through the 32-bit view.
     runner.reg_add(FLARN_KEY, "MainTn", "main-view32", "32")
     runner.reg_add(FLARN_KEY, "MainTn", "decoy-view64", "64")
-    runner.reg_add(UNINSTALL_KEY, "InstallDir", windows_path(install), "32")
+    runner.reg_add(UNINSTALL_KEY, "InstallDir", install_windows, "32")
     runner.reg_add(RUN_KEY, "PvxCrossArchOld", '"C:\\Apps\\Flarn\\Flarn.exe" --auto', "32")
     runner.reg_add(RUN_KEY, "PvxCrossArchKeep", "Flarn.exe --auto", "32")
 
     tray_record = os.path.join(scratch, "tray.txt")
+    browser_record = os.path.join(scratch, "browser_tray.txt")
+    # The browser's tray window, and another program's of the same class
+    # (the progress receiver, which must outlive QuitOldFlarn).
+    runner.start(browser_tray, "--tray", "--record=" + windows_path(browser_record))
     runner.start(tray, "--tray", "--progress", "--record=" + windows_path(tray_record))
     runner.start(idle32, "60000")
     runner.start(idle64, "60000")
     window = wait_for_line(tray_record, "window progress ")
-    if not wait_for_line(tray_record, "ready") or window is None:
+    if (not wait_for_line(tray_record, "ready") or window is None
+            or not wait_for_line(browser_record, "ready")):
         return {}, ["%s: the 32-bit tray stand-in did not start" % target]
     handle = window.split()[-1]
     time.sleep(0.5)  # the idle programs have started by now
 
     results = os.path.join(scratch, "results.txt")
     installer = os.path.join(scratch, "same_answers-%s.exe" % target)
-    build = subprocess.run([
-        "makensis", "-V2", "-INPUTCHARSET", "UTF8",
-        "-X!addplugindir /%s %s" % (target, os.path.join(plugins, target)),
-        "-XTarget " + target,
-        "-X!addincludedir " + include_dir,
-        "-DRESULTS=" + windows_path(results), "-DOUTFILE=" + installer,
-        "-DTESTDIR=" + windows_path(os.path.join(scratch, "scratch")),
-        "-DHELPERS=" + windows_path(x64_helpers),
-        "-DTRAY=" + windows_path(tray), "-DIDLE32=" + windows_path(idle32),
-        "-DIDLE64=" + windows_path(idle64), "-DINSTALL=" + windows_path(install),
-        "-DHANDLE=" + handle, script,
-    ], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    if build.returncode != 0:
-        return {}, ["%s: makensis failed\n%s%s" % (target, build.stdout, build.stderr)]
+    try:
+        nsis_run.build(script, installer, plugins, target, include_dirs=[include_dir], defines=[
+            "RESULTS=" + windows_path(results),
+            "TESTDIR=" + windows_path(os.path.join(scratch, "scratch")),
+            "HELPERS=" + windows_path(x64_helpers),
+            "TRAY=" + windows_path(tray), "IDLE32=" + windows_path(idle32),
+            "IDLE64=" + windows_path(idle64), "INSTALL=" + windows_path(install),
+            "HANDLE=" + handle])
+    except nsis_run.BuildError as e:
+        return {}, ["%s: %s" % (target, e)]
     runner.wine(installer, "/S", check=False)
 
-    got = dict(line.split("=", 1) for line in read_lines(results, "utf-16-le") if "=" in line)
-    tray_lines = read_lines(tray_record, "utf-8")
-    # What the tray's records and the started doctor show, as results too.
-    quit_payload = ("START\0" + windows_path(install) + "\\Flarn.exe\0\"" + windows_path(install)
+    got = nsis_run.labels(nsis_run.read_results(results, errors="replace"))
+    tray_lines = read_lines(tray_record)
+    # What the trays' records and the started doctor show, as results too.
+    quit_payload = ("START\0" + install_windows + "\\Flarn.exe\0\"" + install_windows
                     + "\" --update-relaunch\0")
     got["tray-copydata"] = "yes" if (
         "copydata tray data=0 bytes=%d sender=0 hex=%s" % (len(quit_payload) * 2,
                                                            payload_hex(quit_payload))
-        in tray_lines) else "no"
+        in read_lines(browser_record)) else "no"
+    got["other-tray-copydata"] = "yes" if any(
+        line.startswith("copydata tray ") for line in tray_lines) else "no"
     got["progress-record"] = "yes" if any(
         line.startswith("copydata progress data=10001 bytes=8 ")
         and line.endswith("hex=2d00000000000000") for line in tray_lines) else "no"
-    doctor_lines = read_lines(doctor + ".txt", "utf-8")
+    doctor_lines = read_lines(doctor + ".txt")
     got["doctor"] = doctor_lines[0] if doctor_lines else "(not started)"
     for p, name in runner.background:
         try:
@@ -176,15 +198,15 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
         "kill-tray": "success",
         "sentinel": "pvx-sentinel",
         "tray-copydata": "yes",
+        "other-tray-copydata": "no",
         "progress-record": "yes",
-        "doctor": 'cmdline "%s"--kill-from-doctor' % (windows_path(install) + "\\Flarn.exe"),
+        "doctor": 'cmdline "%s"--kill-from-doctor' % (install_windows + "\\Flarn.exe"),
+        "ended-Flarn.exe": "yes",
         "ended-pvx_cross_tray.exe": "yes",
         "ended-pvx_cross_idle32.exe": "yes",
         "ended-pvx_cross_idle64.exe": "yes",
     }
-    for label, value in want.items():
-        if got.get(label) != value:
-            failures.append("%s: %s is %r, expected %r" % (target, label, got.get(label), value))
+    failures += nsis_run.compare_labels(got, want, target)
     return got, failures
 
 
@@ -227,6 +249,8 @@ def main():
         runner.reg_delete(FLARN_KEY, "32")
         runner.reg_delete(FLARN_KEY, "64")
         runner.reg_delete(UNINSTALL_KEY, "32")
+        for target in MACHINE_FOLDERS:
+            shutil.rmtree(machine_folder(target), ignore_errors=True)
         for name in ("PvxCrossArchOld", "PvxCrossArchKeep"):
             runner.reg_delete(RUN_KEY, "32", name)
     for target, got in answers.items():

@@ -23,7 +23,8 @@ Section
   !insertmacro Record "preinst"
 
   ; The uninstall key names the folder whose Flarn.exe is started; the
-  ; 32-bit tray window gets the copy-data record.
+  ; browser's 32-bit tray window (not the other program's) gets the
+  ; copy-data record.
   Pluvex2::QuitOldFlarn
 
   Pluvex2::DeleteOldFlarnAutoRun

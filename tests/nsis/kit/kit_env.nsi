@@ -8,7 +8,20 @@ VIAddVersionKey "ProductName" "Pluvex2 kit test"
 VIAddVersionKey "FileVersion" "4.3.2.1"
 VIAddVersionKey "ProductVersion" "4.3.2.1"
 
+; Appends "version:answer " for a file that has no version resource (a
+; plain text file) and for one that does not exist; both must agree.
+!macro NoVersionCase version
+  ${Pluvex2IsOldVersion} "${TESTDIR}\plain.txt" "${version}" $2
+  ${Pluvex2IsOldVersion} "${TESTDIR}\missing.exe" "${version}" $3
+  StrCmp $2 $3 +2
+    StrCpy $2 "$2/$3"
+  StrCpy $1 "$1${version}:$2 "
+!macroend
+
 Section
+  FileOpen $0 "${TESTDIR}\plain.txt" w
+  FileWrite $0 "no version resource"
+  FileClose $0
   !insertmacro OpenResults
   !insertmacro PushSentinel
 
@@ -81,6 +94,19 @@ Section
     StrCpy $0 "$0 wrong"
   ${EndIf}
   !insertmacro Check "newer-test" "$0"
+  ; A file without a version compares as 0.0.0.0: every answer of the
+  ; reference's table for it, in one line.
+  StrCpy $1 ""
+  !insertmacro NoVersionCase "2.1.0.3"
+  !insertmacro NoVersionCase "0.0.0.0"
+  !insertmacro NoVersionCase ""
+  !insertmacro NoVersionCase "abc"
+  !insertmacro NoVersionCase "-1.0.0.0"
+  !insertmacro NoVersionCase "-1"
+  !insertmacro NoVersionCase "0.-2.5.0"
+  !insertmacro NoVersionCase "0.0.0.-1"
+  !insertmacro NoVersionCase "0.0.-1.0"
+  !insertmacro Write "no-version-file" "$1"
 
   ; ---- system ----
   !insertmacro Mine

@@ -2,7 +2,9 @@
 ; shows a page: the window state, raising the installer's own window, the
 ; folder dialog (closed by a timer of the page), a picture and a licence
 ; text in controls of the page, the mutex wait and the progress record
-; sent to a stand-in receiver.
+; sent to a stand-in receiver. The receiver is found by its window's title,
+; which the Flarn example's launcher shares: kit_setup.lock holds "browser",
+; as those runs do.
 !include "kit.nsh"
 !include "nsDialogs.nsh"
 AutoCloseWindow true
@@ -14,6 +16,21 @@ Page custom KitPage
 Page instfiles
 
 Var Label
+
+; "label=found [registers]": the macro's answer for a command line, and
+; whether $0, $1, $3 and the top of the stack are as they were.
+!macro LauncherCase label cmdline want
+  StrCpy $0 "r0"
+  StrCpy $1 "r1"
+  StrCpy $3 "r3"
+  !insertmacro Mine
+  ${Pluvex2LauncherWindow} "${cmdline}" $5
+  Pop $R9
+  StrCpy $6 "wrong"
+  StrCmp $5 "${want}" 0 +2
+    StrCpy $6 "right"
+  !insertmacro Write "${label}" "$6 [$0 $1 $3 $R9]"
+!macroend
 
 Function .onInit
   SetSilent normal
@@ -127,6 +144,35 @@ Section
     StrCmp $2 0 0 receiver_up
     IntCmp $1 50 receiver_up wait_receiver receiver_up
   receiver_up:
+  ; The launcher look-up: the handle ReportTxProgress would read, only
+  ; when that window is there, and the script's registers kept.
+  !insertmacro LauncherCase "launcher-named" "/S handle=$2" "$2"
+  !insertmacro LauncherCase "launcher-blanks-sign-then-more" "/S handle= +$2 /log=x.log" "$2"
+  !insertmacro LauncherCase "launcher-leading-zero" "handle=0$2" "$2"
+  !insertmacro LauncherCase "launcher-none" "/S /log=x.log" ""
+  !insertmacro LauncherCase "launcher-no-number" "handle=/log" ""
+  !insertmacro LauncherCase "launcher-zero" "handle=000" ""
+  !insertmacro LauncherCase "launcher-case" "Handle=$2" ""
+  !insertmacro LauncherCase "launcher-first-counts" "handle=x handle=$2" ""
+  StrCpy $0 "false"
+  ${If} ${Pluvex2LauncherPresent} "/S handle=$2"
+  ${AndIfNot} ${Pluvex2LauncherPresent} "/S"
+    StrCpy $0 "true"
+  ${EndIf}
+  !insertmacro Write "launcher-test" "$0"
+  ; None of that reached the receiver.
+  StrCpy $0 "none"
+  FileOpen $3 "${TESTDIR}\receiver.txt" r
+  launcher_lines:
+    FileRead $3 $4
+    IfErrors launcher_end
+    StrCpy $4 $4 8
+    StrCmp $4 "copydata" 0 launcher_lines
+    StrCpy $0 "a record"
+  launcher_end:
+  FileClose $3
+  !insertmacro Write "launcher-sent" "$0"
+
   ; Progress first, then the command line that names the receiver.
   !insertmacro Mine
   ${Pluvex2ReportTxProgress} "45" "/S handle=$2" $0
@@ -144,6 +190,8 @@ Section
   ${EndIf}
   !insertmacro Check "no-receiver-test" "$0"
   ${Pluvex2KillProcessesByPath} "${TESTDIR}\${RECEIVER}" $0
+  ; The launcher has gone: its handle names no window any more.
+  !insertmacro LauncherCase "launcher-gone" "handle=$2" ""
   ; The receiver recorded the value 45 as its eight bytes.
   StrCpy $0 "not received"
   FileOpen $2 "${TESTDIR}\receiver.txt" r

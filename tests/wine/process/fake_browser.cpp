@@ -16,6 +16,8 @@
 //                           a browser window, a progress receiver (answering 0)
 //   --stay                  keep running without windows
 //   --title=<text>          a visible top-level window with that title
+//   --iconic                that window minimised
+//   --hung                  once ready, stop handling messages for good
 //   --mutex=<name>          own that mutex until the end
 // Without any of these it records its command line and exits (built with
 // PVX_FAKE_BROWSER_AS_FLARN, it runs as --main=backslash --main-event).
@@ -158,8 +160,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   GetStartupInfoW(&si);
   Record(L"show " + ((si.dwFlags & STARTF_USESHOWWINDOW) ? Num(si.wShowWindow) : L"default"));
 
-  bool stay = false;
+  bool stay = false, hung = false, iconic = false;
   for (const auto& a : args) {
+    if (a == L"--hung") hung = true;
+    if (a == L"--iconic") iconic = true;
     auto value = [&a](const wchar_t* key) {
       size_t n = wcslen(key);
       return a.compare(0, n, key) == 0 ? a.substr(n) : std::wstring(L"\x1");
@@ -203,7 +207,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                  TopWindowProc, L"browser", true);
       stay = true;
     } else if (a.rfind(L"--title=", 0) == 0) {
-      MakeWindow(L"PvxTitledWindow", a.substr(8), nullptr, TopWindowProc, L"titled", true);
+      HWND w = MakeWindow(L"PvxTitledWindow", a.substr(8), nullptr, TopWindowProc, L"titled", true);
+      if (iconic) ShowWindow(w, SW_MINIMIZE);
       stay = true;
     } else if (a.rfind(L"--progress", 0) == 0) {
       if (a == L"--progress=0") g_progress_answer = 0;
@@ -215,6 +220,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   LocalFree(argv);
   Record(L"ready");
   if (!stay) return 0;
+  if (hung) Sleep(INFINITE);
 
   for (;;) {
     DWORD count = g_companion ? 1 : 0;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "plugin_host.h"
+#include "process/foreign_window_win.h"
 #include "standin.h"
 
 namespace pvx::test {
@@ -85,6 +86,19 @@ TEST(ActivateSetupTest, RaisesAnEarlierWindowOrPushesNothing) {
   EXPECT_EQ(host.Run("ActivateSetup", {L""}), Words{});
   EXPECT_EQ(host.Run("ActivateSetup", {}), Words{}) << "an empty stack reads as an empty title";
   DestroyWindow(w);
+}
+
+TEST(ActivateSetupTest, AnEarlierInstallerThatHangsCostsNoWait) {
+  // Minimised, so that it is also restored; the restore is handed to its
+  // thread, which never takes it.
+  const std::wstring title = L"Pluvex hung setup " + std::to_wstring(GetCurrentProcessId());
+  Standin earlier(L"--title=\"" + title + L"\" --iconic --hung");
+  ASSERT_TRUE(earlier.ready());
+  ASSERT_TRUE(IsIconic(earlier.Window(L"titled")));
+  PluginHost host;
+  DWORD t0 = GetTickCount();
+  EXPECT_EQ(host.Run("ActivateSetup", {title}), Words{L"setuprun"});
+  EXPECT_LT(GetTickCount() - t0, 2000u);
 }
 
 // A thread that owns a mutex until told to release it or to end without
@@ -213,6 +227,17 @@ TEST(ReportTxProgressTest, TheStandinReceivesTheRecord) {
   EXPECT_EQ(host.Run("ReportTxProgress", {}), Words{L"failed"});
   EXPECT_TRUE(refuser.HasLineStarting(L"copydata progress data=10001 bytes=8"));
   DestroyWindow(parent);
+}
+
+TEST(ReportTxProgressTest, AReceiverThatHangsIsAReceiverThatRefused) {
+  Standin receiver(L"--progress --hung");
+  ASSERT_TRUE(receiver.ready());
+  const std::wstring line = L"handle=" + Num(receiver.Window(L"progress"));
+  PluginHost host;
+  DWORD t0 = GetTickCount();
+  EXPECT_EQ(host.Run("ReportTxProgress", {L"45", line}), Words{L"failed"});
+  EXPECT_LT(GetTickCount() - t0, process::kForeignWindowAnswerMs + 2000);
+  EXPECT_FALSE(receiver.HasLineStarting(L"copydata"));
 }
 
 // Finds this process's visible folder dialog, runs `act` on it on this
