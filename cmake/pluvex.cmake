@@ -43,6 +43,18 @@ if(WIN32)
   add_compile_options(-ffunction-sections -fdata-sections
                       $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/lean_libstdcxx.h>)
   add_link_options(-Wl,--gc-sections)
+  # Link-time optimisation for what ships (pvx_ship): the linker then sees
+  # the whole binary, drops the out-of-line copies of inline functions that
+  # each source kept and shares one body of each library template (about
+  # 18 KB of the x86 DLL, 28 KB of the amd64 one). Each function keeps the
+  # optimisation of the file it came from, so the hot files stay -O2. One
+  # partition: GCC 12's partitioned link stops with an internal error on
+  # these objects, and one partition gives the same bytes on every run.
+  # The objects carry their plain code as well, which the test programs
+  # link as before (GCC 12's link-time optimiser also stops on some of
+  # them).
+  add_compile_options(-flto -ffat-lto-objects)
+  add_link_options("$<IF:$<BOOL:$<TARGET_PROPERTY:PVX_LTO>>,-flto;-flto-partition=one,-fno-lto>")
 endif()
 
 # A stack buffer overrun ends the process instead of returning through a
@@ -128,6 +140,12 @@ function(pvx_ship target folder)
   pvx_lean_flags(${target} ${folder})
   if(WIN32)
     target_link_libraries(${target} PRIVATE pvx_runtime)
+    set_property(TARGET ${target} PROPERTY PVX_LTO ON)
+    # Plain code, not link-time code: the C++ and GCC runtimes' objects
+    # that call these replacements are pulled in after the link-time
+    # optimiser has run, and it would have dropped every definition that no
+    # code of ours calls.
+    target_compile_options(pvx_runtime PRIVATE -fno-lto)
     target_link_options(${target} PRIVATE -s)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
