@@ -25,9 +25,15 @@ set(PVX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # template (a string's allocation, say) came out once per file that uses
 # it; and it inlines small functions, or a function called once, only
 # where that is cheaper than the call. The hot files get all of it back.
+# The Windows build, optimised again at link time over the whole binary,
+# keeps GCC's own -Oz choices: there a template has one body whatever the
+# number of files, and a function called once in the whole binary goes
+# into its caller (about 7 KB less on x86 than with the limits above).
 set(PVX_OPTIMIZE "size" CACHE STRING "Release optimisation: size or speed")
 set_property(CACHE PVX_OPTIMIZE PROPERTY STRINGS size speed)
-if(PVX_OPTIMIZE STREQUAL "size")
+if(PVX_OPTIMIZE STREQUAL "size" AND WIN32)
+  set(PVX_RELEASE_OPT -Oz)
+elseif(PVX_OPTIMIZE STREQUAL "size")
   set(PVX_RELEASE_OPT "-Oz -fno-ipa-sra -fno-ipa-cp-clone -fno-inline-small-functions -fno-inline-functions-called-once")
 elseif(PVX_OPTIMIZE STREQUAL "speed")
   set(PVX_RELEASE_OPT -O2)
