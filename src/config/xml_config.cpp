@@ -366,12 +366,7 @@ std::u16string PercentDecode(std::u16string_view text, AnsiDecoder ansi) {
   if (text.empty()) return std::u16string(text);
   std::string in = Utf16ToUtf8(text);
   if (in.empty()) return std::u16string(text);
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
+  auto hex = [](char c) { return HexDigitValue(static_cast<unsigned char>(c)); };
   std::string out;
   size_t n = in.size();
   for (size_t i = 0; i < n;) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/number.h"
 #include "identity/device_data.h"
 #include "identity/probes.h"
 
@@ -27,7 +28,6 @@ std::string NormalizeField(std::string field) {
 }
 
 std::string EscapeIdentifier(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
     bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -38,8 +38,7 @@ std::string EscapeIdentifier(const std::string& text) {
       out.push_back('+');
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      AppendHex(&out, c, 2);
     }
   }
   return out;
