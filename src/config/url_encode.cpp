@@ -13,7 +13,7 @@ std::u16string UrlEncodeText(std::u16string_view text) {
   out.reserve(utf8.size() * 3);
   for (char ch : utf8) {
     unsigned char b = static_cast<unsigned char>(ch);
-    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) {
+    if (IsAsciiLetterOrDigit(b)) {
       out.push_back(char16_t(b));
     } else {
       char16_t escape[3] = {u'%'};

@@ -192,9 +192,7 @@ int DiskImpl::Collect() {
       std::string serial = DecodeDeviceSerial(
           std::string(reinterpret_cast<const char*>(reply.data()), reply.size()), offset, true);
       serial.resize(std::min(serial.size(), kSerialBuffer - 1));
-      auto alnum = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      };
+      auto alnum = [](char c) { return IsAsciiLetterOrDigit(static_cast<unsigned char>(c)); };
       if ((!serial.empty() && alnum(serial[0])) || (serial.size() > 19 && alnum(serial[19]))) {
         Add(serial);
         return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/number.h"
+#include "base/text.h"
 #include "identity/device_data.h"
 #include "identity/probes.h"
 
@@ -30,8 +31,7 @@ std::string NormalizeField(std::string field) {
 std::string EscapeIdentifier(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
-    bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                 c == '-' || c == '_' || c == '.' || c == '~';
+    bool plain = IsAsciiLetterOrDigit(c) || c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       out.push_back(char(c));
     } else if (c == ' ') {
