@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fake_replace_steps.h"
 #include "base/file_replace_win.h"
 #include "base/wide_win.h"
 #include "plugin_host.h"
@@ -163,12 +164,14 @@ TEST_F(ConfigExportsTest, EncipheredCopyIsReplacedWholeOrNotAtAll) {
 }
 
 // The system's replacement steps, one of which fails: a failed write
-// writes part of its bytes first.
-enum class Fault { kNone, kCreate, kWrite, kFlush, kClose, kMove };
+// writes part of its bytes first. Unlike base's in-memory FakeReplaceSteps
+// (whose step names it shares), every step that does not fail is the real
+// one, so the old file's survival is seen on the disk.
+using Fault = pvx::testing::ReplaceStep;
 
-class FaultySteps final : public IReplaceSteps {
+class FakeFaultySteps final : public IReplaceSteps {
  public:
-  explicit FaultySteps(Fault fault) : fault_(fault) {}
+  explicit FakeFaultySteps(Fault fault) : fault_(fault) {}
   uint32_t Seed() override { return real_.Seed(); }
   Created CreateNew(const std::u16string& path) override {
     return fault_ == Fault::kCreate ? Created::kFailed : real_.CreateNew(path);
@@ -196,7 +199,7 @@ TEST_F(ConfigExportsTest, ReplacementFailingAtAnyStepKeepsTheOldFileWhole) {
   for (Fault fault :
        {Fault::kCreate, Fault::kWrite, Fault::kFlush, Fault::kClose, Fault::kMove, Fault::kNone}) {
     WriteBytes(target, "old whole file");
-    FaultySteps steps(fault);
+    FakeFaultySteps steps(fault);
     bool replaced = ReplaceFileWhole(steps, ToU16(target), fresh);
     EXPECT_EQ(replaced, fault == Fault::kNone) << int(fault);
     Bytes now = ReadBytes(target);

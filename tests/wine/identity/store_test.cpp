@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "identity/collectors.h"
 #include "identity/config_store.h"
-#include "identity/given_collector_test.h"
+#include "identity/fake_collector_test.h"
 #include "identity/guid_manager.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
-#include "child_process.h"
 #include "plugin_host.h"
 #include "scratch_folder.h"
 
@@ -26,7 +26,7 @@ namespace {
 using test::RemoveTree;
 using List = std::vector<std::string>;
 
-class FixedRandom : public RandomGuids {
+class FakeFixedRandom : public RandomGuids {
  public:
   bool ok = true;
   GuidFields fields;
@@ -73,7 +73,7 @@ class StoreScenarioTest : public ::testing::Test {
     // Sorted, as the system's collectors give them.
     auto given = [](List values) {
       std::sort(values.begin(), values.end());
-      return std::make_unique<testing::GivenCollector>(std::move(values));
+      return std::make_unique<testing::FakeCollector>(std::move(values));
     };
     GuidManager manager(files_, Path(), given(hw.cpu), given(hw.disk), given(hw.mac), random_);
     return manager.Compute();
@@ -114,7 +114,7 @@ class StoreScenarioTest : public ::testing::Test {
   }
 
   SystemStoreFiles files_;
-  FixedRandom random_;
+  FakeFixedRandom random_;
   std::wstring folder_, path_;
 
   const Hardware base_{{V("cpu brand"), V("cpu serial")}, {V("disk 1")}, {V("nic 1")}};

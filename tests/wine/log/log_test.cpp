@@ -21,13 +21,13 @@
 #include "base/wide_win.h"
 #include "child_process.h"
 #include "debug_capture.h"
+#include "import_hook.h"
 #include "log/clock.h"
 #include "log/controller.h"
 #include "log/devices_viewer.h"
 #include "log/system_win.h"
 #include "log/viewer/ring_reader.h"
 #include "log/viewer/stream_decoder.h"
-#include "import_hook.h"
 #include "plugin_host.h"
 #include "scratch_folder.h"
 
@@ -168,8 +168,12 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
       {L"no override", nullptr, false, true, 0, all},
       // Every installer is elevated here: the user's key may not move its
       // file, while its other keys (the buffer, the filter) still apply.
-      {L"path kept, unbuffered and filtered", L"path:'%ls' buffer_size:0 filter:level>10", false,
-       false, 0, {all[0], all[2]}},
+      {L"path kept, unbuffered and filtered",
+       L"path:'%ls' buffer_size:0 filter:level>10",
+       false,
+       false,
+       0,
+       {all[0], all[2]}},
       {L"disabled", L"enable:false", false, false, 0, {}},
       {L"filtered", L"filter:level>10", false, true, 0, {all[0], all[2]}},
       {L"async, small buffer", L"async:1 buffer_size:64 share_read:0", false, true, 300, all},
@@ -332,8 +336,8 @@ HANDLE WINAPI RecordCreateFile(const wchar_t* name, DWORD access, DWORD share,
                                HANDLE templ) {
   g_creates.push_back({name, access, sa != nullptr, flags});
   if (wcsncmp(name, L"\\\\.\\pipe\\", 9) == 0 && !g_decoy.empty()) {
-    return g_create_file(g_decoy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         0, nullptr);
+    return g_create_file(g_decoy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   }
   return g_create_file(name, access, share, sa, disposition, flags, templ);
 }
@@ -547,8 +551,8 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
 DWORD RunWithErrors(const std::wstring& exe, const std::wstring& arguments,
                     const std::wstring& errors) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           0, nullptr);
   if (err == INVALID_HANDLE_VALUE) return ~0u;
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -580,9 +584,9 @@ TEST(LogViewer, ASecondViewerOnTheSameNameRefuses) {
                      L"--pipe " + pipe + L" --connections 1 --quiet");
   ASSERT_TRUE(first.started());
   ASSERT_TRUE(WaitForPipe(pipe));
-  EXPECT_EQ(RunWithErrors(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --quiet",
-                          errors),
-            3u);
+  EXPECT_EQ(
+      RunWithErrors(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --quiet", errors),
+      3u);
   std::string said = ReadBytes(errors);
   EXPECT_NE(said.find("another process already serves \\\\.\\pipe\\" + Narrow(ToU16(pipe)) +
                       ": this viewer does not serve beside it"),
@@ -828,7 +832,7 @@ const wchar_t kMonitorKey[] = L"Software\\Zorvi\\ZVLOG\\pvx_wine_monitor";
 
 // Changes the override while UnInit holds the controller, so that the
 // monitor wants the lock exactly when it is asked to stop.
-class ChangesKeyOnClose : public CLogOutputDeviceBase {
+class FakeKeyChangingDevice : public CLogOutputDeviceBase {
  public:
   Result Open(const ILogOption*) override { return 0; }
   Result Close() override {
@@ -851,7 +855,7 @@ TEST(LogMonitor, ReappliesChangedOverridesAndStopsCleanly) {
     controller.Init(u"pvx_wine_monitor");
     std::wstring base = L"buffer_size:0 path:'" + path + L"'";
     controller.AddOutputDevice(u"f", kDeviceFile, AsU16(base.c_str()));
-    controller.AddCustomOutputDevice(u"g", new ChangesKeyOnClose, u"enable:1");
+    controller.AddCustomOutputDevice(u"g", new FakeKeyChangingDevice, u"enable:1");
     ASSERT_EQ(controller.MonitorConfigChange(), kOk);
     EXPECT_TRUE(Within(2000, [] { return Traced(u"监视线程已启动"); }));
     SetValue(L"ld_f", L"enable:true", kMonitorKey);
