@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "log/controller.h"
 #include "log/system_win.h"
@@ -47,9 +48,9 @@ extern "C" __declspec(dllexport) int HoldAndLog(const wchar_t* path) {
   g_controller.Log(1, u"exit;", u"buffered before the exit");
   auto* stuck = new FakeStuckDevice;
   g_controller.AddCustomOutputDevice(u"stuck", stuck, u"enable:1 filter:tag=stuck");
-  HANDLE thread = CreateThread(nullptr, 0, Holder, nullptr, 0, nullptr);
+  pvx::ScopedHandle thread(CreateThread(nullptr, 0, Holder, nullptr, 0, nullptr));
   if (!thread) return 0;
-  CloseHandle(thread);
+  thread.reset();  // the thread runs on unwatched
   while (!stuck->inside) Sleep(1);
   return 1;
 }
