@@ -6,6 +6,8 @@ usage: report.py <label>=<folder> [<label>=<folder> ...]
 Every figure is the median over the repetitions (real time). Benchmarks
 named BM_<Pair>_Ours and BM_<Pair>_Peer with the same arguments form a
 pair; their ratio is peer time / our time, so above 1 means ours is faster.
+A BM_<Pair>_Floor beside BM_<Pair>_Ours is what the work cannot do without;
+its ratio is our time / floor time (1 at best: ours adds nothing to it).
 The other benchmarks are listed with their medians under each flag set and,
 with two flag sets, the ratio of the first to the second (what the first
 set's flags cost: above 1 means slower).
@@ -15,7 +17,7 @@ import os
 import re
 import sys
 
-PAIR = re.compile(r"^BM_(?P<pair>\w+?)_(?P<side>Ours|Peer)(?P<args>/.*)?$")
+PAIR = re.compile(r"^BM_(?P<pair>\w+?)_(?P<side>Ours|Peer|Floor)(?P<args>/.*)?$")
 NS_PER = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -87,18 +89,34 @@ def main(argv):
                     single.setdefault((program, name), {})[label] = ns
 
     labels = [label for label, _ in sets]
-    if pairs:
+    peered = {k: v for k, v in pairs.items() if any("Peer" in s for s in v.values())}
+    floored = {k: v for k, v in pairs.items() if any("Floor" in s for s in v.values())}
+    if peered:
         print("Pairs: peer time / our time (above 1: ours is faster)\n")
         header = ["program", "pair", "arguments"]
         for label in labels:
             header += [f"ours ({label})", f"peer ({label})", f"ratio ({label})"]
         rows = []
-        for (program, pair, args) in sorted(pairs):
+        for (program, pair, args) in sorted(peered):
             row = [program, pair, args.lstrip("/") or "-"]
             for label in labels:
                 sides = pairs[(program, pair, args)].get(label, {})
                 ours, peer = sides.get("Ours"), sides.get("Peer")
                 row += [human(ours), human(peer), ratio(peer, ours)]
+            rows.append(row)
+        table(header, rows)
+    if floored:
+        print("Floors: our time / floor time (1 at best)\n")
+        header = ["program", "pair", "arguments"]
+        for label in labels:
+            header += [f"ours ({label})", f"floor ({label})", f"ratio ({label})"]
+        rows = []
+        for (program, pair, args) in sorted(floored):
+            row = [program, pair, args.lstrip("/") or "-"]
+            for label in labels:
+                sides = pairs[(program, pair, args)].get(label, {})
+                ours, floor = sides.get("Ours"), sides.get("Floor")
+                row += [human(ours), human(floor), ratio(ours, floor)]
             rows.append(row)
         table(header, rows)
     if single:

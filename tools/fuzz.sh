@@ -4,10 +4,17 @@
 #
 #   tools/fuzz.sh [SECONDS] [TARGET ...]   fuzz each target for SECONDS (60)
 #   tools/fuzz.sh --smoke [TARGET ...]     run each over its corpus briefly
+#   tools/fuzz.sh --merge [TARGET ...]     fold new finds into the corpus
+#   tools/fuzz.sh --minimise [TARGET ...]  shrink the corpus to a set of the
+#                                          same coverage
 #
 # New inputs and crash files go to build/fuzz/work/<target>/ and
 # build/fuzz/artifacts/; the checked-in corpora in tests/fuzz/corpus/ are
-# only read (tools/fuzz.sh --merge TARGET folds new finds back into them).
+# only read, except by --merge and --minimise. --minimise keeps the named
+# seeds (written by hand, or inputs that once found a fault) and, of the
+# rest, what libFuzzer's -merge=1 into a folder holding only those seeds
+# keeps; the corpus is replaced only when the new set loads with the
+# coverage (edges and features) of the old one.
 # tests/fuzz/<target>.options holds the target's own libFuzzer flags.
 # FUZZ_JOBS sets how many targets run at once (4); FUZZ_RUNS, when set,
 # ends each run after that many executions instead of after SECONDS.
@@ -19,6 +26,7 @@ seconds=60
 case "${1:-}" in
   --smoke) mode=smoke; shift ;;
   --merge) mode=merge; shift ;;
+  --minimise) mode=minimise; shift ;;
   [0-9]*) seconds=$1; shift ;;
 esac
 jobs=${FUZZ_JOBS:-4}
@@ -59,6 +67,8 @@ run_one() {
         >build/fuzz/logs/"$t".log 2>&1 ;;
     merge)
       "$exe" -merge=1 "$corpus" "$work" >build/fuzz/logs/"$t".merge.log 2>&1 ;;
+    minimise)
+      minimise_one "$t" "$exe" "$corpus" "${common[@]}" ;;
   esac
   local rc=$?
   if [ $rc -ne 0 ]; then
@@ -67,6 +77,47 @@ run_one() {
   fi
   echo "ok   $t"
 }
-export -f run_one
+# Coverage of a target over a folder: the most edges and features ("cov",
+# "ft") libFuzzer reports once the folder is loaded, over five loads (some
+# targets carry state from one input to the next, so one load can differ
+# from the next by a few features).
+coverage() {
+  local exe=$1 dir=$2
+  shift 2
+  for _ in 1 2 3 4 5; do
+    "$exe" "$@" -runs=0 "$dir" 2>&1 | sed -n 's/.*INITED cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' | tail -1
+  done | sort -n -k1,1 -k2,2 | awk '{ if ($1 > c) c = $1; if ($2 > f) f = $2 } END { if (NR) print c, f }'
+}
+
+minimise_one() {
+  local t=$1 exe=$2 corpus=$3
+  shift 3
+  local out=build/fuzz/minimised/$t log=build/fuzz/logs/$t.minimise.log
+  rm -rf "$out"
+  mkdir -p "$out"
+  find "$corpus" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$out"/ \;
+  "$exe" "$@" -merge=1 "$out" "$corpus" >"$log" 2>&1 || return 1
+  local before after old_count new_count
+  before=$(coverage "$exe" "$corpus" "$@")
+  after=$(coverage "$exe" "$out" "$@")
+  old_count=$(find "$corpus" -type f | wc -l)
+  new_count=$(find "$out" -type f | wc -l)
+  echo "$t: $old_count files (cov ft: $before) -> $new_count files ($after)" >>"$log"
+  read -r old_cov old_ft <<<"${before:-0 0}"
+  read -r new_cov new_ft <<<"${after:-0 0}"
+  if [ -z "$before" ] || [ "$new_cov" -lt "$old_cov" ] || [ "$new_ft" -lt "$old_ft" ]; then
+    echo "$t: less coverage ($before -> $after); corpus left as it was" | tee -a "$log" >&2
+    return 1
+  fi
+  if [ "$new_count" -ge "$old_count" ]; then
+    echo "$t: already minimal ($old_count files, cov ft: $before)" | tee -a "$log"
+    return 0
+  fi
+  find "$corpus" -maxdepth 1 -type f -delete
+  cp "$out"/* "$corpus"/
+  tail -1 "$log"
+}
+
+export -f run_one coverage minimise_one
 
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$mode" "$seconds"

@@ -51,6 +51,10 @@ SYSTEM_DLLS = {
 # System DLLs that are not known DLLs: loaded from the system folder when
 # first needed (src/base/system_library_win.h), never imported.
 SEARCHED_DLLS = {"iphlpapi.dll", "version.dll"}
+# Functions whose import means work at load: the support library's stack
+# guard set-up asks the crypto provider, which loads it (and its own
+# libraries) into the installer before the first export runs.
+LOAD_TIME_FUNCTIONS = {"CryptAcquireContextA", "CryptAcquireContextW", "CryptGenRandom"}
 
 
 def stack_protector_problems(path):
@@ -99,6 +103,10 @@ def main():
     foreign = imports - SYSTEM_DLLS - SEARCHED_DLLS
     if foreign:
         errors.append("imports non-system DLLs: %s" % sorted(foreign))
+    functions = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)\s*$", dump, re.M))
+    at_load = functions & LOAD_TIME_FUNCTIONS
+    if at_load:
+        errors.append("imports functions that do work when the DLL loads: %s" % sorted(at_load))
     for path in [dll] + a.tool:
         problems = pe_file.hardening_problems(pe_file.PeFile.read(path), tool=path in a.tool)
         errors += ["%s: %s" % (os.path.basename(path), e) for e in problems]
