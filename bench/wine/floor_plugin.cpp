@@ -6,19 +6,12 @@
 // what the DLL itself carries and does.
 #include <windows.h>
 
+#include "plugin_abi.h"
+
 namespace {
 
-struct Entry {
-  Entry* next;
-  wchar_t text[1];
-};
-using Callback = UINT_PTR(__cdecl*)(int);
-struct ExtraParameters {
-  void* exec_flags;
-  void* execute_code_segment;
-  void* validate_filename;
-  int(__stdcall* register_plugin_callback)(HMODULE, Callback);
-};
+using pvx::bench::Entry;
+using pvx::bench::ExtraParameters;
 
 HMODULE g_module;
 
