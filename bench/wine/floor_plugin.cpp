@@ -6,12 +6,19 @@
 // what the DLL itself carries and does.
 #include <windows.h>
 
-#include "plugin_abi.h"
-
 namespace {
 
-using pvx::bench::Entry;
-using pvx::bench::ExtraParameters;
+struct Entry {
+  Entry* next;
+  wchar_t text[1];
+};
+using Callback = UINT_PTR(__cdecl*)(int);
+struct ExtraParameters {
+  void* exec_flags;
+  void* execute_code_segment;
+  void* validate_filename;
+  int(__stdcall* register_plugin_callback)(HMODULE, Callback);
+};
 
 HMODULE g_module;
 
