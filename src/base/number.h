@@ -48,6 +48,17 @@ inline size_t PutDigits(Char* out, uint32_t value, uint32_t base = 10, bool uppe
   return n;
 }
 
+// Writes a byte as exactly two hexadecimal digits, high digit first.
+// Inline: the digest and URL texts write them per byte in their loops, where
+// a call per byte costs more than the digits.
+template <typename Char>
+inline void PutHexPair(Char* out, uint8_t byte, bool upper = true) {
+  const unsigned letters = (upper ? 'A' : 'a') - 10;
+  unsigned high = byte >> 4, low = byte & 0xFu;
+  out[0] = Char(high < 10 ? '0' + high : letters + high);
+  out[1] = Char(low < 10 ? '0' + low : letters + low);
+}
+
 // Writes exactly `width` decimal digits: the last `width` digits of
 // `value`, zero-padded (the fields of time stamps).
 template <typename Char>

@@ -109,6 +109,25 @@ TEST(NumberWriting, PutDigitsMatchesPrintfInBothBases) {
   }
 }
 
+// Every byte in both cases and both widths of unit, against printf, and
+// nothing written past the pair.
+TEST(NumberWriting, PutHexPairMatchesPrintfForEveryByte) {
+  for (unsigned b = 0; b < 256; ++b) {
+    for (bool upper : {false, true}) {
+      char expected[4];
+      std::snprintf(expected, sizeof expected, upper ? "%02X" : "%02x", b);
+      char narrow[3] = {'#', '#', '#'};
+      PutHexPair(narrow, uint8_t(b), upper);
+      EXPECT_EQ(std::string(narrow, 2), expected) << b;
+      EXPECT_EQ(narrow[2], '#') << b;
+      char16_t wide[3] = {u'#', u'#', u'#'};
+      PutHexPair(wide, uint8_t(b), upper);
+      EXPECT_EQ(std::u16string(wide, 2), AsciiToUtf16(expected)) << b;
+      EXPECT_EQ(wide[2], u'#') << b;
+    }
+  }
+}
+
 TEST(NumberWriting, PutFixedDecimalKeepsTheLastDigits) {
   struct {
     uint32_t value;

@@ -14,6 +14,12 @@ namespace pvx {
 // Folds 'A'-'Z' to 'a'-'z' and leaves every other code unit as it is.
 constexpr char16_t FoldAZ(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
+// True for 'a'-'z', 'A'-'Z' and '0'-'9': the characters that identifiers
+// and URL texts carry unescaped.
+constexpr bool IsAsciiLetterOrDigit(char32_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
 // True when two zero-terminated texts hold the same code units.
 inline bool SameText(const char16_t* a, const char16_t* b) {
   while (*a && *a == *b) ++a, ++b;

@@ -15,6 +15,17 @@ TEST(TextTest, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(EqualsFoldAZ(u"", u""));
 }
 
+// Exactly 62 code points pass, and none at the edges of the three ranges
+// or beyond ASCII.
+TEST(TextTest, LetterOrDigitIsAsciiOnly) {
+  std::u16string passed;
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (IsAsciiLetterOrDigit(c)) passed.push_back(char16_t(c));
+  }
+  EXPECT_EQ(passed, u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  EXPECT_FALSE(IsAsciiLetterOrDigit(U'\U0001D400'));
+}
+
 TEST(TextTest, Utf8RoundTripsAndReplacesLoneSurrogates) {
   EXPECT_EQ(Utf16ToUtf8(u"a\u00E9\u4E2D\U0001F600"), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");

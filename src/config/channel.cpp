@@ -1,29 +1,21 @@
 // Channel identity rules.
 #include "config/channel.h"
 
-namespace pvx::config {
+#include "base/version_path.h"
 
-std::u16string StringSubBlock(uint16_t language, uint16_t code_page, std::u16string_view name) {
-  static const char16_t kHex[] = u"0123456789abcdef";
-  std::u16string out = u"\\StringFileInfo\\";
-  uint32_t pair = uint32_t(language) << 16 | code_page;
-  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kHex[(pair >> shift) & 0xF]);
-  out += u'\\';
-  out += name;
-  return out;
-}
+namespace pvx::config {
 
 std::u16string ResolveChannelName(const VersionStrings& version, uint16_t user_language) {
   uint16_t language = 0, code_page = 0;
   if (!version.FirstTranslation(&language, &code_page)) return u"";
   std::u16string result =
-      version.Query(StringSubBlock(language, code_page, u"ChannelName")).value_or(u"");
+      version.Query(StringFileInfoPath(language, code_page, u"ChannelName")).value_or(u"");
   if (!result.empty() && result != kChannelPlaceholder) return result;
   const uint16_t candidates[4][2] = {
       {language, code_page}, {user_language, code_page}, {language, 1252}, {user_language, 1252}};
   for (const auto& c : candidates) {
     std::optional<std::u16string> product =
-        version.Query(StringSubBlock(c[0], c[1], u"ProductVersion"));
+        version.Query(StringFileInfoPath(c[0], c[1], u"ProductVersion"));
     if (product) return u"All_Official_" + *product;
   }
   return result;

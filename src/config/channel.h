@@ -33,9 +33,6 @@ class VersionStrings {
 // ChannelName gave (empty or the placeholder).
 std::u16string ResolveChannelName(const VersionStrings& version, uint16_t user_language);
 
-// "\StringFileInfo\" + 8 lower-case hexadecimal digits + "\" + name.
-std::u16string StringSubBlock(uint16_t language, uint16_t code_page, std::u16string_view name);
-
 // Sets *main to the text before the first "_ie_dg", else before the first
 // "_zvbrowser"; leaves it unchanged when neither occurs.
 void StripTnSuffix(std::u16string_view tn, std::u16string* main);

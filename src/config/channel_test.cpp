@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "base/version_path.h"
+
 namespace pvx::config {
 namespace {
 
@@ -27,9 +29,9 @@ class FakeVersion : public VersionStrings {
 };
 
 TEST(ChannelTest, SubBlockNamesPrintEightLowerCaseDigits) {
-  EXPECT_EQ(StringSubBlock(0x0409, 0x04B0, u"ChannelName"),
+  EXPECT_EQ(StringFileInfoPath(0x0409, 0x04B0, u"ChannelName"),
             u"\\StringFileInfo\\040904b0\\ChannelName");
-  EXPECT_EQ(StringSubBlock(0xABCD, 0x0001, u"X"), u"\\StringFileInfo\\abcd0001\\X");
+  EXPECT_EQ(StringFileInfoPath(0xABCD, 0x0001, u"X"), u"\\StringFileInfo\\abcd0001\\X");
 }
 
 TEST(ChannelTest, ResolveChannelNameFollowsTheCandidateOrder) {

@@ -174,42 +174,58 @@ std::u16string CXmlConfigBase::EndTag() const {
   return ConfigKind == 0 ? u"</TNConfig>" : u"</BrowserConfig>";
 }
 
+namespace {
+
+// The items of the TN document by name; the names differ from one another
+// under FoldAZ too, so the order of the tables decides nothing.
+struct TnText {
+  const char16_t* name;
+  std::u16string CTnConfig::*field;
+};
+struct TnFlag {
+  const char16_t* name;
+  bool CTnConfig::*field;
+};
+constexpr TnText kTnTexts[] = {
+    {u"Tn", &CTnConfig::Tn},
+    {u"MainTn", &CTnConfig::MainTn},
+    {u"TNVersion", &CTnConfig::TNVersion},
+    {u"HomePage", &CTnConfig::HomePage},
+    {u"Wexo77Type", &CTnConfig::Wexo77Type},
+    {u"SearchType", &CTnConfig::SearchType},
+    {u"ZorviType", &CTnConfig::ZorviType},
+};
+constexpr TnFlag kTnFlags[] = {
+    {u"SearchEntryEnabled", &CTnConfig::SearchEntryEnabled},
+    {u"Wexo77EntryEnabled", &CTnConfig::Wexo77EntryEnabled},
+    {u"ZorviEntryEnabled", &CTnConfig::ZorviEntryEnabled},
+};
+
+}  // namespace
+
 bool CTnConfig::SetItem(std::u16string_view name, std::u16string_view value) {
-  bool flag = Is(value, u"TRUE") || Is(value, u"1");
-  if (Is(name, u"SearchEntryEnabled"))
-    SearchEntryEnabled = flag;
-  else if (Is(name, u"Wexo77EntryEnabled"))
-    Wexo77EntryEnabled = flag;
-  else if (Is(name, u"ZorviEntryEnabled"))
-    ZorviEntryEnabled = flag;
-  else if (Is(name, u"HomePage"))
-    HomePage = value;
-  else if (Is(name, u"SearchType"))
-    SearchType = value;
-  else if (Is(name, u"Wexo77Type"))
-    Wexo77Type = value;
-  else if (Is(name, u"ZorviType"))
-    ZorviType = value;
-  else if (Is(name, u"Tn"))
-    Tn = value;
-  else if (Is(name, u"MainTn"))
-    MainTn = value;
-  else if (Is(name, u"TNVersion"))
-    TNVersion = value;
+  for (const TnFlag& item : kTnFlags) {
+    if (Is(name, item.name)) {
+      this->*item.field = Is(value, u"TRUE") || Is(value, u"1");
+      return true;
+    }
+  }
+  for (const TnText& item : kTnTexts) {
+    if (Is(name, item.name)) {
+      this->*item.field = value;
+      return true;
+    }
+  }
   return true;
 }
 
 void CTnConfig::GetItems(ItemMap* items) const {
-  Put(items, "Tn", Utf16ToUtf8(Tn));
-  Put(items, "MainTn", Utf16ToUtf8(MainTn));
-  Put(items, "TNVersion", Utf16ToUtf8(TNVersion));
-  Put(items, "HomePage", Utf16ToUtf8(HomePage));
-  Put(items, "Wexo77Type", Utf16ToUtf8(Wexo77Type));
-  Put(items, "SearchType", Utf16ToUtf8(SearchType));
-  Put(items, "ZorviType", Utf16ToUtf8(ZorviType));
-  Put(items, "Wexo77EntryEnabled", Flag(Wexo77EntryEnabled));
-  Put(items, "ZorviEntryEnabled", Flag(ZorviEntryEnabled));
-  Put(items, "SearchEntryEnabled", Flag(SearchEntryEnabled));
+  for (const TnText& item : kTnTexts) {
+    Put(items, Utf16ToAscii(item.name).c_str(), Utf16ToUtf8(this->*item.field));
+  }
+  for (const TnFlag& item : kTnFlags) {
+    Put(items, Utf16ToAscii(item.name).c_str(), Flag(this->*item.field));
+  }
 }
 
 bool CBrowserConfig::SetItem(std::u16string_view name, std::u16string_view value) {
@@ -366,12 +382,7 @@ std::u16string PercentDecode(std::u16string_view text, AnsiDecoder ansi) {
   if (text.empty()) return std::u16string(text);
   std::string in = Utf16ToUtf8(text);
   if (in.empty()) return std::u16string(text);
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
+  auto hex = [](char c) { return HexDigitValue(static_cast<unsigned char>(c)); };
   std::string out;
   size_t n = in.size();
   for (size_t i = 0; i < n;) {

@@ -2,6 +2,7 @@
 // system queries of env_platform_win and the OS-free rules.
 #include "env/env_exports_win.h"
 
+#include "base/number.h"
 #include "env/env_platform_win.h"
 #include "env/user_paths.h"
 #include "env/version_text.h"
@@ -34,7 +35,11 @@ void ParseVersion(frame::Call& call) {
     call.Push(u"failed");
     return;
   }
-  for (int i = 3; i >= 0; --i) call.Push(DecimalText(scan.numbers[i]));
+  for (int i = 3; i >= 0; --i) {
+    std::u16string number;
+    AppendDecimal(&number, scan.numbers[i]);
+    call.Push(number);
+  }
   call.Push(u"success");
 }
 

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "base/file_version_win.h"
+#include "base/number.h"
 #include "base/system_library_win.h"
 #include "base/text.h"
+#include "base/time_units.h"
+#include "base/version_path.h"
 #include "base/wide_win.h"
 #include "env/system_facts.h"
 #include "env/user_paths.h"
@@ -48,7 +51,8 @@ std::u16string FileProductVersion(const std::u16string& path) {
   uint16_t code_page = 0;
   if (!resource.Load(AsWide(path.c_str())) || !resource.FirstTranslation(&language, &code_page))
     return u"";
-  return resource.QueryText(ProductVersionKey(language, code_page)).value_or(u"");
+  return resource.QueryText(StringFileInfoPath(language, code_page, u"ProductVersion"))
+      .value_or(u"");
 }
 
 }  // namespace
@@ -88,7 +92,9 @@ std::u16string CurrentUniqueText() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   uint64_t file_time = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  return DecimalText(UnixSecondsFromFileTime(file_time));
+  std::u16string text;
+  AppendDecimal(&text, UnixSecondsFromFileTime(file_time));
+  return text;
 }
 
 std::u16string FirstDnsServerText() {

@@ -34,15 +34,6 @@ std::u16string LanguageCode(uint16_t ui_language) {
   }
 }
 
-int64_t UnixSecondsFromFileTime(uint64_t file_time) {
-  // 1601-01-01 to 1970-01-01 in 100 ns units.
-  constexpr int64_t kEpochDelta = 116444736000000000;
-  int64_t since_1970 = int64_t(file_time) - kEpochDelta;
-  int64_t seconds = since_1970 / 10000000;
-  if (since_1970 % 10000000 < 0) --seconds;  // before 1970: round down, not toward zero
-  return seconds;
-}
-
 std::optional<std::vector<uint8_t>> QueryNetworkParams(
     const std::function<uint32_t(void* buffer, uint32_t* size)>& query) {
   uint32_t size = kNetworkParamsFirstBytes;

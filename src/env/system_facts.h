@@ -28,10 +28,6 @@ std::u16string LocalTimeText(const LocalTimeFields& t);
 // (low 10 bits); "en-US" for every language not in the table.
 std::u16string LanguageCode(uint16_t ui_language);
 
-// Seconds since 1970-01-01 00:00:00 UTC of a system file time (100 ns
-// units since 1601-01-01), rounded down.
-int64_t UnixSecondsFromFileTime(uint64_t file_time);
-
 // The network-parameters query's result code when the buffer is too small.
 inline constexpr uint32_t kBufferOverflow = 111;
 // The size of the fixed network-parameters record, the first buffer tried.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/time_units.h"
+
 namespace pvx::env {
 namespace {
 

@@ -1,6 +1,7 @@
 // Path building and the directory-name rules of the environment exports.
 #include "env/user_paths.h"
 
+#include "base/number.h"
 #include "base/text.h"
 
 namespace pvx::env {
@@ -12,14 +13,12 @@ constexpr std::u16string_view kProduct = u"Flarn";
 }  // namespace
 
 std::u16string HexOfUserName(std::u16string_view user_name) {
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
   std::u16string hex;
   hex.reserve(user_name.size() * 4);
   for (char16_t unit : user_name) {
     // Little-endian byte order: low byte first.
     for (unsigned byte : {unsigned(unit) & 0xFFu, unsigned(unit) >> 8}) {
-      hex += kDigits[byte >> 4];
-      hex += kDigits[byte & 0xF];
+      AppendHex(&hex, byte, 2, false);
     }
   }
   return hex;

@@ -86,29 +86,4 @@ bool IsProductVersionNewer(std::u16string product_version, std::u16string versio
   return CompareVersionStrings(product_version, version, 0) == 1;
 }
 
-std::u16string ProductVersionKey(uint16_t language, uint16_t code_page) {
-  auto last_four = [](uint16_t value) {
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    std::u16string hex;
-    do {
-      hex.insert(hex.begin(), kDigits[value & 0xF]);
-      value = uint16_t(value >> 4);
-    } while (value != 0);
-    hex = u"000" + hex;
-    return hex.substr(hex.size() - 4);
-  };
-  return u"\\StringFileInfo\\" + last_four(language) + last_four(code_page) + u"\\ProductVersion";
-}
-
-std::u16string DecimalText(int64_t value) {
-  std::u16string text;
-  uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-  do {
-    text.insert(text.begin(), char16_t(u'0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text.insert(text.begin(), u'-');
-  return text;
-}
-
 }  // namespace pvx::env

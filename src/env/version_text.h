@@ -35,11 +35,4 @@ int CompareVersionStrings(std::u16string_view a, std::u16string_view b, int dept
 // with "," as ".".
 bool IsProductVersionNewer(std::u16string product_version, std::u16string version);
 
-// "\StringFileInfo\llllcccc\ProductVersion" for a translation entry: the
-// language and the code page each as "000%x" keeps its last four digits.
-std::u16string ProductVersionKey(uint16_t language, uint16_t code_page);
-
-// Decimal text of a number, with "-" when negative.
-std::u16string DecimalText(int64_t value);
-
 }  // namespace pvx::env

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/number.h"
+#include "base/version_path.h"
+
 namespace pvx::env {
 namespace {
 
@@ -114,19 +117,30 @@ TEST(VersionTextTest, IsProductVersionNewerReadsCommasAsDots) {
   EXPECT_TRUE(IsProductVersionNewer(u"", u"-1"));
 }
 
-TEST(VersionTextTest, ProductVersionKeyPadsEachHalfToFourDigits) {
-  EXPECT_EQ(ProductVersionKey(0x0409, 0x04B0), u"\\StringFileInfo\\040904b0\\ProductVersion");
-  EXPECT_EQ(ProductVersionKey(0x0007, 0x03A8), u"\\StringFileInfo\\000703a8\\ProductVersion");
-  EXPECT_EQ(ProductVersionKey(0, 0), u"\\StringFileInfo\\00000000\\ProductVersion");
-  EXPECT_EQ(ProductVersionKey(0xFFFF, 0xABCD), u"\\StringFileInfo\\ffffabcd\\ProductVersion");
+// The path the product version is read under: each half of the
+// translation entry padded to four lower-case digits.
+TEST(VersionTextTest, ProductVersionPathPadsEachHalfToFourDigits) {
+  auto key = [](uint16_t language, uint16_t code_page) {
+    return StringFileInfoPath(language, code_page, u"ProductVersion");
+  };
+  EXPECT_EQ(key(0x0409, 0x04B0), u"\\StringFileInfo\\040904b0\\ProductVersion");
+  EXPECT_EQ(key(0x0007, 0x03A8), u"\\StringFileInfo\\000703a8\\ProductVersion");
+  EXPECT_EQ(key(0, 0), u"\\StringFileInfo\\00000000\\ProductVersion");
+  EXPECT_EQ(key(0xFFFF, 0xABCD), u"\\StringFileInfo\\ffffabcd\\ProductVersion");
 }
 
+// The decimal text the version and unique-time exports push.
 TEST(VersionTextTest, DecimalText) {
-  EXPECT_EQ(DecimalText(0), u"0");
-  EXPECT_EQ(DecimalText(-1), u"-1");
-  EXPECT_EQ(DecimalText(INT32_MIN), u"-2147483648");
-  EXPECT_EQ(DecimalText(INT64_MAX), u"9223372036854775807");
-  EXPECT_EQ(DecimalText(INT64_MIN), u"-9223372036854775808");
+  auto decimal = [](int64_t value) {
+    std::u16string text;
+    AppendDecimal(&text, value);
+    return text;
+  };
+  EXPECT_EQ(decimal(0), u"0");
+  EXPECT_EQ(decimal(-1), u"-1");
+  EXPECT_EQ(decimal(INT32_MIN), u"-2147483648");
+  EXPECT_EQ(decimal(INT64_MAX), u"9223372036854775807");
+  EXPECT_EQ(decimal(INT64_MIN), u"-9223372036854775808");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/com_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "firewall/firewall_programs.h"
@@ -67,13 +68,11 @@ void AuthorizeProgram(FirewallObjects& objects, INetFwAuthorizedApplications* li
 }  // namespace
 
 HRESULT SystemFirewallObjects::CreateManager(INetFwMgr** manager) {
-  return CoCreateInstance(kNetFwMgrClass, nullptr, CLSCTX_INPROC_SERVER, kNetFwMgrId,
-                          reinterpret_cast<void**>(manager));
+  return CreateComObject(kNetFwMgrClass, kNetFwMgrId, manager);
 }
 
 HRESULT SystemFirewallObjects::CreateApplication(INetFwAuthorizedApplication** application) {
-  return CoCreateInstance(kAuthorizedApplicationClass, nullptr, CLSCTX_INPROC_SERVER,
-                          kAuthorizedApplicationId, reinterpret_cast<void**>(application));
+  return CreateComObject(kAuthorizedApplicationClass, kAuthorizedApplicationId, application);
 }
 
 bool AuthorizeBrowserPrograms(FirewallObjects& objects, std::u16string_view install_dir) {

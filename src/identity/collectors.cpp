@@ -24,8 +24,6 @@ const char16_t kClassKey[] =
 constexpr size_t kDescriptorReply = 2048;
 constexpr size_t kSerialBuffer = 256;
 
-std::u16string Number(int n) { return AsciiToUtf16(std::to_string(n)); }
-
 // A registry text value's characters up to its first zero.
 std::u16string TextOf(const std::vector<uint8_t>& data) {
   std::u16string text;
@@ -158,8 +156,7 @@ void DiskImpl::Add(std::string serial) {
 int DiskImpl::Collect() {
   bool smart_ok = Guarded([&] {  // SMART scan
     for (int i = 0; i < 16; ++i) {
-      auto device =
-          io_.Open(u"\\\\.\\PhysicalDrive" + Number(i), kAccessReadWrite, kShareReadWrite);
+      auto device = io_.Open(PhysicalDrivePath(i), kAccessReadWrite, kShareReadWrite);
       if (!device) continue;
       uint8_t version[kGetVersionBytes] = {};
       uint32_t returned = 0;
@@ -182,7 +179,7 @@ int DiskImpl::Collect() {
   if (!smart_ok) return kDiskSmartFault;
   bool descriptor_ok = Guarded([&] {  // descriptor scan
     for (int i = 0; i < 16; ++i) {
-      auto device = io_.Open(u"\\\\.\\PhysicalDrive" + Number(i), kAccessNone, kShareReadWrite);
+      auto device = io_.Open(PhysicalDrivePath(i), kAccessNone, kShareReadWrite);
       if (!device) continue;
       uint8_t query[kPropertyQueryBytes] = {};
       std::vector<uint8_t> reply(kDescriptorReply, 0);
@@ -195,9 +192,7 @@ int DiskImpl::Collect() {
       std::string serial = DecodeDeviceSerial(
           std::string(reinterpret_cast<const char*>(reply.data()), reply.size()), offset, true);
       serial.resize(std::min(serial.size(), kSerialBuffer - 1));
-      auto alnum = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      };
+      auto alnum = [](char c) { return IsAsciiLetterOrDigit(static_cast<unsigned char>(c)); };
       if ((!serial.empty() && alnum(serial[0])) || (serial.size() > 19 && alnum(serial[19]))) {
         Add(serial);
         return;
@@ -207,7 +202,10 @@ int DiskImpl::Collect() {
   if (!descriptor_ok) return kDiskDescriptorFault;
   bool scsi_ok = Guarded([&] {  // SCSI miniport scan
     for (int n = 0; n < 16; ++n) {
-      auto device = io_.Open(u"\\\\.\\Scsi" + Number(n) + u":", kAccessReadWrite, kShareReadWrite);
+      std::u16string port = u"\\\\.\\Scsi";
+      AppendDecimal(&port, n);
+      port += u':';
+      auto device = io_.Open(port, kAccessReadWrite, kShareReadWrite);
       if (!device) continue;
       bool found = false;
       std::string serial;

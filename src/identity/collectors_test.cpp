@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "identity/device_data.h"
+#include "identity/fake_collector_test.h"
 #include "identity/fake_platform_test.h"
-#include "identity/given_collector_test.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -294,7 +294,7 @@ TEST(MacImplTest, NothingWithoutAdaptersOrKeys) {
   EXPECT_TRUE(b.values().empty());
 }
 
-class NoFiles : public StoreFiles {
+class FakeAbsentFiles : public StoreFiles {
  public:
   bool Elevated() override { return false; }
   std::string UserSid() override { return "S-1-5-21-1-2-3-1000"; }
@@ -335,12 +335,12 @@ TEST(ResolveTest, ReconcilesCurrentAndStoredLists) {
       {"unchanged", {"a", "b"}, "b", {"a", "b"}, "b", R, {"a", "b"}, "b"},
   };
   for (const Case& c : kCases) {
-    NoFiles files;
+    FakeAbsentFiles files;
     ConfigStore store(files);
     if (!c.stored.empty()) store.WriteList("config2", c.stored);
     if (!c.chosen.empty()) store.Write("config4", "config14", c.chosen);
     StoreSections before = store.sections();
-    testing::GivenCollector collector(c.current);
+    testing::FakeCollector collector(c.current);
     ProbeResult result;
     collector.Resolve(&result, store, "config2", "config14", "config4");
     EXPECT_EQ(result.value, c.value) << c.name;

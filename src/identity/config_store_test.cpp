@@ -18,7 +18,7 @@ const std::string k32a(32, 'a'), k32b(32, 'b'), k32c(32, 'c');
 
 const StorePath kStore{u"C:", u"\\conf.db"};
 
-class MemoryFiles : public StoreFiles {
+class FakeMemoryFiles : public StoreFiles {
  public:
   PathKind kind = PathKind::kFile;
   bool lock_free = true, dirs_ok = true, replace_ok = true, fault = false;
@@ -50,7 +50,7 @@ class MemoryFiles : public StoreFiles {
     auto it = names.find(path);
     *facts = it == names.end() ? PathFacts() : it->second;
     if (!facts->known) return nullptr;
-    return std::make_unique<Hold>(&held);
+    return std::make_unique<FakeHold>(&held);
   }
   bool MakeDirectory(const std::u16string& path) override {
     made.push_back(path);
@@ -80,10 +80,10 @@ class MemoryFiles : public StoreFiles {
   }
 
  private:
-  class Hold : public PathHold {
+  class FakeHold : public PathHold {
    public:
-    explicit Hold(int* count) : count_(count) { ++*count_; }
-    ~Hold() override { --*count_; }
+    explicit FakeHold(int* count) : count_(count) { ++*count_; }
+    ~FakeHold() override { --*count_; }
 
    private:
     int* count_;
@@ -110,7 +110,7 @@ TEST(StoreChecksumTest, MaskedDigestOfAllButTheChecksum) {
 }
 
 TEST(ConfigStoreTest, LoadTakesOnlyWellFormedEntries) {
-  MemoryFiles files;
+  FakeMemoryFiles files;
   files.raw = {{"config1", {"a=" + k32a, "b=short", "no equals sign", "c=" + k32b + "x"}},
                {"other", {"k=" + k32c.substr(0, 30) + "==", "e=" + k32c}},
                {"config4", {"config11=" + k32b}}};
@@ -131,7 +131,7 @@ TEST(ConfigStoreTest, LoadTakesOnlyWellFormedEntries) {
 TEST(ConfigStoreTest, ChecksumDecidesWhetherTheFileIsKept) {
   StoreSections good = {{"config2", {{"a", k32a}}}, {"config4", {{"config11", k32b}}}};
   std::string sum = StoreChecksum(good);
-  MemoryFiles files;
+  FakeMemoryFiles files;
   files.raw = {{"config2", {"a=" + k32a}}, {"config4", {"config11=" + k32b, "config15=" + sum}}};
   ConfigStore kept(files);
   kept.Open(kStore);
@@ -146,7 +146,7 @@ TEST(ConfigStoreTest, ChecksumDecidesWhetherTheFileIsKept) {
 
 TEST(ConfigStoreTest, NothingLoadsFromADirectoryOrAnAbsentFileAndALockedOneIsStillRead) {
   for (PathKind kind : {PathKind::kAbsent, PathKind::kDirectory}) {
-    MemoryFiles files;
+    FakeMemoryFiles files;
     files.kind = kind;
     files.raw = {{"config4", {"config11=" + k32b}}};
     ConfigStore store(files);
@@ -156,21 +156,21 @@ TEST(ConfigStoreTest, NothingLoadsFromADirectoryOrAnAbsentFileAndALockedOneIsSti
   }
   // The file is only ever replaced whole, so reading it without the lock
   // sees one whole version: the stored GUID still stands.
-  MemoryFiles locked;
+  FakeMemoryFiles locked;
   locked.lock_free = false;
   locked.raw = {{"config4", {"config11=" + k32b}}};
   ConfigStore store(locked);
   EXPECT_TRUE(store.Load());
   EXPECT_EQ(store.Read("config4", "config11"), k32b);
 
-  MemoryFiles faulty;
+  FakeMemoryFiles faulty;
   faulty.fault = true;
   ConfigStore after_fault(faulty);
   EXPECT_FALSE(after_fault.Open(kStore)) << "only a fault makes Open fail";
 }
 
 TEST(ConfigStoreTest, WriteListReplacesTheSectionWithLetteredKeys) {
-  MemoryFiles files;
+  FakeMemoryFiles files;
   ConfigStore store(files);
   store.WriteList("config3", {k32a, k32b, k32c});
   EXPECT_EQ(store.sections().at("config3"),
@@ -182,7 +182,7 @@ TEST(ConfigStoreTest, WriteListReplacesTheSectionWithLetteredKeys) {
 
 TEST(ConfigStoreTest, WritingWhatIsThereLeavesTheStoreClean) {
   StoreSections good = {{"config3", {{"a", k32a}, {"b", k32b}}}, {"config4", {{"config11", k32c}}}};
-  MemoryFiles files;
+  FakeMemoryFiles files;
   files.raw = {{"config3", {"a=" + k32a, "b=" + k32b}},
                {"config4", {"config11=" + k32c, "config15=" + StoreChecksum(good)}}};
   ConfigStore store(files);
@@ -204,7 +204,7 @@ TEST(ConfigStoreTest, WritingWhatIsThereLeavesTheStoreClean) {
 }
 
 TEST(ConfigStoreTest, SaveWritesWhenDirtyOrMissingAndOtherwiseLeavesTheFile) {
-  MemoryFiles files;
+  FakeMemoryFiles files;
   ConfigStore clean(files);
   EXPECT_TRUE(clean.Save());
   EXPECT_TRUE(files.replaced.empty());
@@ -217,7 +217,7 @@ TEST(ConfigStoreTest, SaveWritesWhenDirtyOrMissingAndOtherwiseLeavesTheFile) {
   EXPECT_EQ(files.replaced[0].at("config4").at("config15"),
             StoreChecksum({{"config4", {{"config11", k32b}}}}));
 
-  MemoryFiles absent;
+  FakeMemoryFiles absent;
   absent.kind = PathKind::kAbsent;
   ConfigStore first(absent);
   EXPECT_TRUE(first.Save());
@@ -237,7 +237,7 @@ TEST(ConfigStoreTest, SaveGivesUpWithoutTouchingAnything) {
       {"the write fails", PathKind::kFile, true, true, false},
   };
   for (const Case& c : kCases) {
-    MemoryFiles files;
+    FakeMemoryFiles files;
     files.kind = c.kind;
     files.lock_free = c.lock_free;
     files.dirs_ok = c.dirs_ok;
@@ -247,7 +247,7 @@ TEST(ConfigStoreTest, SaveGivesUpWithoutTouchingAnything) {
     EXPECT_FALSE(store.Save()) << c.name;
     EXPECT_TRUE(files.replaced.empty()) << c.name;
   }
-  MemoryFiles dir;
+  FakeMemoryFiles dir;
   dir.kind = PathKind::kDirectory;
   ConfigStore store(dir);
   store.Write("config4", "config11", k32b);
@@ -257,7 +257,7 @@ TEST(ConfigStoreTest, SaveGivesUpWithoutTouchingAnything) {
 }
 
 TEST(ConfigStoreTest, AFileThatWasLockedAtLoadIsNotOverwritten) {
-  MemoryFiles files;
+  FakeMemoryFiles files;
   files.lock_free = false;
   files.raw = {{"config4", {"config11=" + k32b}}};
   ConfigStore store(files);
@@ -270,7 +270,7 @@ TEST(ConfigStoreTest, AFileThatWasLockedAtLoadIsNotOverwritten) {
   EXPECT_TRUE(files.replaced.empty());
   EXPECT_EQ(files.locks, 1) << "saving does not even try the lock";
 
-  MemoryFiles absent;  // nothing there to lose: a first run saves as usual
+  FakeMemoryFiles absent;  // nothing there to lose: a first run saves as usual
   absent.kind = PathKind::kAbsent;
   absent.lock_free = false;
   ConfigStore first(absent);
@@ -290,11 +290,11 @@ const char kAdministrators[] = "S-1-5-32-544", kOtherUser[] = "S-1-5-21-7-8-9-10
 
 // Every name present, folders owned by Administrators, the file holding a
 // GUID but no checksum yet (so that loading makes the store dirty).
-void Elevated(MemoryFiles* files) {
+void Elevated(FakeMemoryFiles* files) {
   files->elevated = true;
   for (const std::u16string& folder : {kRoot, kZorvi, kCommon, kI18N})
-    files->names[folder] = MemoryFiles::Folder(kAdministrators);
-  PathFacts file = MemoryFiles::Folder(files->user);
+    files->names[folder] = FakeMemoryFiles::Folder(kAdministrators);
+  PathFacts file = FakeMemoryFiles::Folder(files->user);
   file.kind = PathKind::kFile;
   files->names[kFile] = file;
   files->raw = {{"config4", {"config11=" + k32b}}};
@@ -316,8 +316,14 @@ TEST(StorePathCheckTest, WhatAnElevatedProcessReadsAndWrites) {
       {"I18N is a reparse point", kI18N, reparse, false, false},
       {"the file is a reparse point", kFile, reparse, false, false},
       {"the file has a second link", kFile, [](PathFacts* f) { f->links = 2; }, false, false},
-      {"a folder cannot be inspected", kCommon, [](PathFacts* f) { *f = PathFacts(); f->kind = PathKind::kFile; }, false, false},
-      {"a file where a folder belongs", kCommon, [](PathFacts* f) { f->kind = PathKind::kFile; }, false, false},
+      {"a folder cannot be inspected", kCommon,
+       [](PathFacts* f) {
+         *f = PathFacts();
+         f->kind = PathKind::kFile;
+       },
+       false, false},
+      {"a file where a folder belongs", kCommon, [](PathFacts* f) { f->kind = PathKind::kFile; },
+       false, false},
       {"Zorvi owned by another user", kZorvi, owner(kOtherUser), true, false},
       {"I18N owned by another user", kI18N, owner(kOtherUser), true, false},
       {"Common's owner unknown", kCommon, owner(""), true, false},
@@ -325,11 +331,11 @@ TEST(StorePathCheckTest, WhatAnElevatedProcessReadsAndWrites) {
       {"the file's owner is not asked", kFile, owner(kOtherUser), true, true},
       {"Zorvi owned by SYSTEM", kZorvi, owner("S-1-5-18"), true, true},
       {"Zorvi owned by the user", kZorvi, owner("S-1-5-21-7-8-9-1000"), true, true},
-      {"Zorvi owned by TrustedInstaller",
-       kZorvi, owner("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"), true, true},
+      {"Zorvi owned by TrustedInstaller", kZorvi,
+       owner("S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"), true, true},
   };
   for (const Case& c : kCases) {
-    MemoryFiles files;
+    FakeMemoryFiles files;
     Elevated(&files);
     c.change(&files.names[c.at]);
     ConfigStore store(files);
@@ -365,20 +371,32 @@ TEST(StorePathCheckTest, FoldersAreMadeOnlyBelowOnesToWriteInAndCheckedOnceMade)
     std::vector<std::u16string> made;
     bool written;
   };
-  PathFacts made_by_other = MemoryFiles::Folder(kOtherUser);
-  PathFacts made_reparse = MemoryFiles::Folder(kAdministrators);
+  PathFacts made_by_other = FakeMemoryFiles::Folder(kOtherUser);
+  PathFacts made_reparse = FakeMemoryFiles::Folder(kAdministrators);
   made_reparse.reparse_point = true;
   const Case kCases[] = {
-      {"Common and I18N made", kCommon, kAdministrators, MemoryFiles::Folder(kAdministrators),
-       {kCommon, kI18N}, true},
-      {"nothing made below another user's Zorvi", kCommon, kOtherUser,
-       MemoryFiles::Folder(kAdministrators), {}, false},
+      {"Common and I18N made",
+       kCommon,
+       kAdministrators,
+       FakeMemoryFiles::Folder(kAdministrators),
+       {kCommon, kI18N},
+       true},
+      {"nothing made below another user's Zorvi",
+       kCommon,
+       kOtherUser,
+       FakeMemoryFiles::Folder(kAdministrators),
+       {},
+       false},
       {"another user made Common first", kCommon, kAdministrators, made_by_other, {kCommon}, false},
-      {"Common turned out a reparse point", kCommon, kAdministrators, made_reparse, {kCommon},
+      {"Common turned out a reparse point",
+       kCommon,
+       kAdministrators,
+       made_reparse,
+       {kCommon},
        false},
   };
   for (const Case& c : kCases) {
-    MemoryFiles files;
+    FakeMemoryFiles files;
     Elevated(&files);
     files.kind = PathKind::kAbsent;
     files.names.erase(kFile);
@@ -398,7 +416,7 @@ TEST(StorePathCheckTest, FoldersAreMadeOnlyBelowOnesToWriteInAndCheckedOnceMade)
   // A missing root is made as before, from the drive down; without a root
   // (the shell folder unknown) no folder is made at all, and the folders
   // there are checked, owner included, from the first.
-  MemoryFiles no_root;
+  FakeMemoryFiles no_root;
   Elevated(&no_root);
   no_root.kind = PathKind::kAbsent;
   no_root.names.clear();
@@ -408,13 +426,13 @@ TEST(StorePathCheckTest, FoldersAreMadeOnlyBelowOnesToWriteInAndCheckedOnceMade)
   EXPECT_FALSE(made_root.Save()) << "the made root is not there in this fake";
   EXPECT_EQ(no_root.made_from_drive, std::vector<std::u16string>{kRoot + u"\\"});
 
-  MemoryFiles driveless;
+  FakeMemoryFiles driveless;
   Elevated(&driveless);
   const StorePath relative{u"", kPublic.relative};
   driveless.names[relative.full()] = driveless.names[kFile];
-  driveless.names[u"\\Zorvi"] = MemoryFiles::Folder(kOtherUser);
-  driveless.names[u"\\Zorvi\\Common"] = MemoryFiles::Folder(kAdministrators);
-  driveless.names[u"\\Zorvi\\Common\\I18N"] = MemoryFiles::Folder(kAdministrators);
+  driveless.names[u"\\Zorvi"] = FakeMemoryFiles::Folder(kOtherUser);
+  driveless.names[u"\\Zorvi\\Common"] = FakeMemoryFiles::Folder(kAdministrators);
+  driveless.names[u"\\Zorvi\\Common\\I18N"] = FakeMemoryFiles::Folder(kAdministrators);
   ConfigStore read_only(driveless);
   read_only.Open(relative);
   EXPECT_EQ(read_only.Read("config4", "config11"), k32b);
@@ -470,9 +488,9 @@ uint32_t ProfileRead(const std::vector<std::u16string>& list, char16_t* buffer, 
 
 // The store file as bytes in the replacement steps' in-memory file system,
 // read back line by line as the profile functions read it.
-class SteppedFiles : public StoreFiles {
+class FakeSteppedFiles : public StoreFiles {
  public:
-  explicit SteppedFiles(testing::FakeReplaceSteps& fs) : fs_(fs) {}
+  explicit FakeSteppedFiles(testing::FakeReplaceSteps& fs) : fs_(fs) {}
   bool Elevated() override { return false; }
   std::string UserSid() override { return {}; }
   std::unique_ptr<PathHold> Inspect(const std::u16string&, PathFacts*) override { return nullptr; }
@@ -512,7 +530,7 @@ TEST(StoreReplaceTest, ASaveFailingAtAnyStepLeavesTheOldStoreOrTheWholeNewOne) {
   for (testing::ReplaceStep fail : testing::kEveryReplaceStep) {
     SCOPED_TRACE(int(fail));
     testing::FakeReplaceSteps fs;
-    SteppedFiles files(fs);
+    FakeSteppedFiles files(fs);
     ConfigStore first(files);
     first.Open(path);
     first.WriteList("config1", {k32b});

@@ -3,18 +3,14 @@
 
 #include <cstring>
 
+#include "base/number.h"
+
 namespace pvx::guid {
 
 namespace {
 
 bool IsWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The zero-terminated text at `offset` of a reply, bounded by the reply.
 std::string TextAt(const uint8_t* reply, size_t size, size_t offset) {
@@ -118,9 +114,8 @@ std::string DecodeDeviceSerial(const std::string& text, int offset, bool swap) {
   int high = -1;
   for (unsigned char c : source) {
     if (result.size() >= kMax) break;
-    unsigned char d = IsWhite(c) ? '0' : c;
-    if (d >= 'A' && d <= 'Z') d = static_cast<unsigned char>(d + 32);
-    int v = HexValue(d);
+    // Blanks read as zero digits; either case of letter is a digit.
+    int v = HexDigitValue(IsWhite(c) ? '0' : c);
     if (v < 0) {
       hex_done = false;
       break;
@@ -162,8 +157,8 @@ std::string DecodeSerialText(const std::string& text) {
   if (text.empty() || text.size() % 2 != 0) return text;
   std::string decoded;
   for (size_t i = 0; i < text.size(); i += 2) {
-    int hi = HexValue(static_cast<unsigned char>(text[i]));
-    int lo = HexValue(static_cast<unsigned char>(text[i + 1]));
+    int hi = HexDigitValue(static_cast<unsigned char>(text[i]));
+    int lo = HexDigitValue(static_cast<unsigned char>(text[i + 1]));
     if (hi < 0 || lo < 0) return text;
     int value = hi << 4 | lo;
     if (value > 127) return text;

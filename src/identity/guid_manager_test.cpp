@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "identity/given_collector_test.h"
+#include "identity/fake_collector_test.h"
 #include "identity/md5.h"
 
 namespace pvx::guid {
@@ -28,7 +28,7 @@ TEST(GuidTextTest, RandomAndDigestForms) {
 }
 
 // A file system that faults on every read and write.
-class FaultyFiles : public StoreFiles {
+class FakeFaultyFiles : public StoreFiles {
  public:
   bool Elevated() override { return false; }
   std::string UserSid() override { return "S-1-5-21-1-2-3-1000"; }
@@ -48,19 +48,20 @@ class FaultyFiles : public StoreFiles {
   }
 };
 
-class NoRandom : public RandomGuids {
+class FakeFailingRandom : public RandomGuids {
  public:
   bool Create(GuidFields*) override { return false; }
 };
 
 TEST(GuidManagerTest, StoreFaultsDoNotStopTheGuid) {
-  FaultyFiles files;
-  NoRandom random;
+  FakeFaultyFiles files;
+  FakeFailingRandom random;
   std::string p = Md5Hex("p"), d = Md5Hex("d"), m = Md5Hex("m");
-  GuidManager manager(
-      files, StorePath{u"C:", u"\\conf.db"}, std::make_unique<testing::GivenCollector>(std::vector<std::string>{p}),
-      std::make_unique<testing::GivenCollector>(std::vector<std::string>{d}),
-      std::make_unique<testing::GivenCollector>(std::vector<std::string>{m}), random);
+  GuidManager manager(files, StorePath{u"C:", u"\\conf.db"},
+                      std::make_unique<testing::FakeCollector>(std::vector<std::string>{p}),
+                      std::make_unique<testing::FakeCollector>(std::vector<std::string>{d}),
+                      std::make_unique<testing::FakeCollector>(std::vector<std::string>{m}),
+                      random);
   EXPECT_EQ(manager.Compute(), DigestGuid(p, d, m));
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/number.h"
+#include "base/text.h"
 #include "identity/device_data.h"
 #include "identity/probes.h"
 
@@ -27,19 +29,16 @@ std::string NormalizeField(std::string field) {
 }
 
 std::string EscapeIdentifier(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                 c == '-' || c == '_' || c == '.' || c == '~';
+    bool plain = IsAsciiLetterOrDigit(c) || c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       out.push_back(char(c));
     } else if (c == ' ') {
       out.push_back('+');
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      AppendHex(&out, c, 2);
     }
   }
   return out;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "base/number.h"
+
 namespace pvx::guid {
 
 namespace {
@@ -173,11 +175,7 @@ void Md5Digest(const void* data, size_t length, uint8_t digest[16]) {
 }
 
 void Md5HexDigits(const uint8_t digest[16], char hex[32]) {
-  static const char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 16; ++i) {
-    hex[2 * i] = kHex[digest[i] >> 4];
-    hex[2 * i + 1] = kHex[digest[i] & 0xF];
-  }
+  for (int i = 0; i < 16; ++i) PutHexPair(hex + 2 * i, digest[i], false);
 }
 
 void CMD5Checksum::Reset() {

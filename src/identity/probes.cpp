@@ -17,10 +17,6 @@ constexpr size_t kPlainSmartReply = 545;
 const char16_t kAdapterClassKey[] =
     u"SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E972-E325-11CE-BFC1-08002bE10318}";
 
-std::u16string PhysicalDrivePath(int drive) {
-  return u"\\\\.\\PhysicalDrive" + AsciiToUtf16(std::to_string(drive));
-}
-
 // Fills serial, revision and media kind from the IDENTIFY data of a SMART
 // reply.
 void TakeSmartIdentify(const uint8_t* reply, DiskInfo* info) {
@@ -36,6 +32,12 @@ void TakeSmartIdentify(const uint8_t* reply, DiskInfo* info) {
 }
 
 }  // namespace
+
+std::u16string PhysicalDrivePath(int drive) {
+  std::u16string path = u"\\\\.\\PhysicalDrive";
+  AppendDecimal(&path, drive);
+  return path;
+}
 
 bool DiskInfo::valid() const { return media_kind == kFixedMedia && !serial.empty(); }
 
@@ -192,12 +194,8 @@ AdapterClass ClassifyAdapter(Registry& registry, const std::u16string& name) {
 }
 
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string text;
-  for (uint8_t b : bytes) {
-    text.push_back(kHex[b >> 4]);
-    text.push_back(kHex[b & 0xF]);
-  }
+  for (uint8_t b : bytes) AppendHex(&text, b, 2);
   return text;
 }
 

@@ -31,6 +31,9 @@ bool ProcessorSerial(Cpu& cpu, std::string* out);
 // and then physical drives 0 to 15.
 bool DiskSerial(DeviceIo& io, char16_t letter, std::string* out);
 
+// "\\.\PhysicalDrive<drive>", the device path of a physical drive.
+std::u16string PhysicalDrivePath(int drive);
+
 // The steps of DiskSerial, each on a cleared record; true when found.
 bool StorageQuery(DeviceIo& io, const std::u16string& path, DiskInfo* info);
 bool SmartQueryWithMap(DeviceIo& io, int drive, DiskInfo* info);

@@ -21,10 +21,10 @@ using testing::FakeSystem;
 using testing::FileText;
 
 // A device that records what the controller asked of it.
-class Probe : public CLogOutputDeviceBase {
+class FakeDevice : public CLogOutputDeviceBase {
  public:
-  explicit Probe(std::vector<std::string>* calls) : calls_(calls) {}
-  ~Probe() override { calls_->push_back("destroyed"); }
+  explicit FakeDevice(std::vector<std::string>* calls) : calls_(calls) {}
+  ~FakeDevice() override { calls_->push_back("destroyed"); }
   Result Open(const ILogOption* o) override {
     calls_->push_back("open " + Narrow(o->GetString(u"path", u"")));
     return 0;
@@ -74,7 +74,7 @@ TEST_F(Controller, ChecksComeFirstAndSequenceStartsAtOne) {
   EXPECT_EQ(sys.key_path, u"Software\\Zorvi\\ZVLOG\\davozuvadezo");
 
   EXPECT_EQ(c.Log(1, u"t", u"nobody"), kOk);  // no device: the number is used all the same
-  auto* p = new Probe(&calls);
+  auto* p = new FakeDevice(&calls);
   ASSERT_EQ(c.AddCustomOutputDevice(u"p", p, u"enable:true"), kOk);
   EXPECT_EQ(p->references(), 1u);
   c.IncreaseDepth();
@@ -107,7 +107,7 @@ TEST_F(Controller, DeviceTableNamesAndOrder) {
     std::u16string name(n.begin(), n.end());
     ASSERT_EQ(c.AddOutputDevice(name.c_str(), kDeviceNull, u""), kOk) << i;
   }
-  auto* extra = new Probe(&calls);
+  auto* extra = new FakeDevice(&calls);
   EXPECT_EQ(c.AddCustomOutputDevice(u"33rd", extra, u""), kTableFull);
   EXPECT_EQ(extra->references(), 0u) << "the caller keeps its device";
   delete extra;
@@ -118,9 +118,9 @@ TEST_F(Controller, DeviceTableNamesAndOrder) {
   auto& a = more_calls.emplace_back();
   auto& m = more_calls.emplace_back();
   auto& b = more_calls.emplace_back();
-  c.AddCustomOutputDevice(u"a", new Probe(&a), u"enable:1");
-  c.AddCustomOutputDevice(u"m", new Probe(&m), u"enable:1");
-  c.AddCustomOutputDevice(u"b", new Probe(&b), u"enable:1");
+  c.AddCustomOutputDevice(u"a", new FakeDevice(&a), u"enable:1");
+  c.AddCustomOutputDevice(u"m", new FakeDevice(&m), u"enable:1");
+  c.AddCustomOutputDevice(u"b", new FakeDevice(&b), u"enable:1");
   EXPECT_EQ(c.RemoveOutputDevice(u"m"), kOk);
   EXPECT_EQ(m, (std::vector<std::string>{"open ", "close", "destroyed"}));
   EXPECT_EQ(c.device_count(), 2u);
@@ -153,7 +153,7 @@ TEST_F(Controller, RegistryOverridesWinKeyByKey) {
     std::u16string name = u"dev" + std::u16string(1, char16_t(u'a' + n++));
     if (k.override_text) sys.SetValue(u"ld_" + name, k.override_text);
     if (&k == &cases[std::size(cases) - 1]) sys.SetValue(u"ld_" + name, long_override);
-    c.AddCustomOutputDevice(name.c_str(), new Probe(&got), k.base);
+    c.AddCustomOutputDevice(name.c_str(), new FakeDevice(&got), k.base);
     EXPECT_EQ(c.device_enabled(name.c_str()), k.enabled) << n;
     EXPECT_EQ(got, k.calls) << n;
   }
@@ -161,7 +161,7 @@ TEST_F(Controller, RegistryOverridesWinKeyByKey) {
 
 TEST_F(Controller, ConfigOutputDeviceOpensClosesReconfiguresAndFilters) {
   c.Init(u"davozuvadezo");
-  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"path:base.log filter:tag=setup");
+  c.AddCustomOutputDevice(u"d", new FakeDevice(&calls), u"path:base.log filter:tag=setup");
   EXPECT_FALSE(c.IsLogEnabled(1, u"setup;"));
   EXPECT_EQ(c.ConfigOutputDevice(u"none", u"enable:1"), kNoSuchDevice);
   c.ConfigOutputDevice(u"d", u"enable:1");
@@ -185,16 +185,17 @@ TEST_F(Controller, ConfigOutputDeviceOpensClosesReconfiguresAndFilters) {
 
 // Logs through the controller from its own Open and Close, as a device
 // that announces itself does (the controller's lock is re-entered).
-class Announcing : public Probe {
+class FakeAnnouncingDevice : public FakeDevice {
  public:
-  Announcing(std::vector<std::string>* calls, CLogController* c) : Probe(calls), c_(c) {}
+  FakeAnnouncingDevice(std::vector<std::string>* calls, CLogController* c)
+      : FakeDevice(calls), c_(c) {}
   Result Open(const ILogOption* o) override {
-    Probe::Open(o);
+    FakeDevice::Open(o);
     c_->Log(1, u"", u"opened");
     return 0;
   }
   Result Close() override {
-    Probe::Close();
+    FakeDevice::Close();
     c_->Log(1, u"", u"closing");
     return 0;
   }
@@ -205,7 +206,7 @@ class Announcing : public Probe {
 
 TEST_F(Controller, ADeviceLoggingFromItsOpenOrCloseSeesItsNewState) {
   c.Init(u"");
-  c.AddCustomOutputDevice(u"d", new Announcing(&calls, &c), u"enable:0");
+  c.AddCustomOutputDevice(u"d", new FakeAnnouncingDevice(&calls, &c), u"enable:0");
   c.ConfigOutputDevice(u"d", u"enable:1");
   c.ConfigOutputDevice(u"d", u"enable:0");
   EXPECT_EQ(calls, (std::vector<std::string>{"open ", "write 1 opened d0 ", "close"}));
@@ -215,7 +216,7 @@ TEST_F(Controller, ADeviceLoggingFromItsOpenOrCloseSeesItsNewState) {
 TEST_F(Controller, ReappliesOnlyChangedOverrides) {
   c.Init(u"davozuvadezo");
   sys.SetValue(u"ld_d", u"path:one.log");
-  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1");
+  c.AddCustomOutputDevice(u"d", new FakeDevice(&calls), u"enable:1");
   c.OnConfigFileChange();
   EXPECT_EQ(calls.size(), 1u) << "the same text is not applied again";
   sys.SetValue(u"ld_d", u"path:two.log");
@@ -236,7 +237,7 @@ TEST(ControllerElevated, TheUsersKeyCannotMoveTheLogFileOfAnElevatedProcess) {
     How how;
     bool moved;
   } cases[] = {
-      {false, kAtAdd, true},   {true, kAtAdd, false},   {false, kOnChange, true},
+      {false, kAtAdd, true},    {true, kAtAdd, false},     {false, kOnChange, true},
       {true, kOnChange, false}, {false, kByProgram, true}, {true, kByProgram, true},
   };
   const std::u16string setup = u"C:\\setup\\setup.log", moved = u"C:\\user\\moved.log";
@@ -277,7 +278,7 @@ TEST_F(Controller, ACustomDeviceOfAnElevatedProcessTakesTheWholeOverride) {
   sys.elevated = true;
   c.Init(u"davozuvadezo");
   sys.SetValue(u"ld_d", u"path:user.log");
-  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1 path:program.log");
+  c.AddCustomOutputDevice(u"d", new FakeDevice(&calls), u"enable:1 path:program.log");
   EXPECT_EQ(calls, (std::vector<std::string>{"open user.log"}));
 }
 
@@ -299,7 +300,7 @@ TEST_F(Controller, MonitorNeedsAKeyAndHonoursTheSwitch) {
   EXPECT_FALSE(sys.monitor_running);
 }
 
-struct Stop final : IStopSignal {
+struct FakeStopSignal final : IStopSignal {
   std::atomic<bool> requested{false};
   bool WaitStopped(uint32_t ms) override {
     if (!requested && ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -309,7 +310,7 @@ struct Stop final : IStopSignal {
 
 // Holds the controller's lock inside Write until released, as UnInit
 // holds it while it waits for the monitor.
-class Blocking : public CLogOutputDeviceBase {
+class FakeBlockingDevice : public CLogOutputDeviceBase {
  public:
   std::atomic<bool> inside{false}, release{false};
   Result Open(const ILogOption*) override { return 0; }
@@ -325,14 +326,14 @@ class Blocking : public CLogOutputDeviceBase {
 
 TEST_F(Controller, ReapplyWaitingForTheLockGivesUpOnStop) {
   c.Init(u"davozuvadezo");
-  auto* blocking = new Blocking;
+  auto* blocking = new FakeBlockingDevice;
   c.AddCustomOutputDevice(u"block", blocking, u"enable:1");
-  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1 filter:level>5");
+  c.AddCustomOutputDevice(u"d", new FakeDevice(&calls), u"enable:1 filter:level>5");
   sys.SetValue(u"ld_d", u"path:changed.log");
   std::thread logger([&] { c.Log(1, u"", u"holds the lock"); });
   while (!blocking->inside) std::this_thread::yield();
 
-  Stop stop;
+  FakeStopSignal stop;
   std::atomic<bool> returned{false};
   Result result = 0;
   std::thread monitor([&] {
@@ -364,7 +365,7 @@ TEST_F(Controller, FileDeviceThroughTheController) {
   c.Log(5, u"setup;", u"second");
   EXPECT_EQ(sys.flush_requests, 1) << "no request while the buffer fills";
   // The timer's flush writes the buffer; the next line asks again.
-  Stop stop;
+  FakeStopSignal stop;
   EXPECT_EQ(c.FlushFromTimer(&stop), kOk);
   EXPECT_EQ(file.writes, 1);
   EXPECT_EQ(FileText(file).substr(FileText(file).size() - 7), u"second\n");
@@ -423,14 +424,14 @@ TEST_F(Controller, TheLevelBoundBeforeTheLockAcceptsExactlyWhatTheFiltersAccept)
                                         u"(level>1 && level<5) || level=99",
                                         u"foo=1"};
   c.Init(u"");
-  c.AddCustomOutputDevice(u"a", new Probe(&calls), u"");
-  c.AddCustomOutputDevice(u"b", new Probe(&calls), u"");
+  c.AddCustomOutputDevice(u"a", new FakeDevice(&calls), u"");
+  c.AddCustomOutputDevice(u"b", new FakeDevice(&calls), u"");
   std::vector<std::pair<bool, std::u16string>> devices = {{false, u""}, {false, u""}};
   auto check = [&](const std::string& when) {
     for (int32_t level : kLevels) {
       for (const char16_t* tag : kTags) {
         ASSERT_EQ(c.IsLogEnabled(level, tag), Reference(devices, level, tag))
-            << when << " level " << level << " tag " << Probe::Narrow(tag);
+            << when << " level " << level << " tag " << FakeDevice::Narrow(tag);
       }
     }
   };
@@ -448,7 +449,7 @@ TEST_F(Controller, TheLevelBoundBeforeTheLockAcceptsExactlyWhatTheFiltersAccept)
         c.ConfigOutputDevice(
             u"b",
             (std::u16string(on & 2 ? u"enable:1" : u"enable:0") + u" filter:'" + y + u"'").c_str());
-        check(Probe::Narrow(x.c_str()) + " / " + Probe::Narrow(y.c_str()) + " " +
+        check(FakeDevice::Narrow(x.c_str()) + " / " + FakeDevice::Narrow(y.c_str()) + " " +
               std::to_string(on));
       }
     }
@@ -462,7 +463,7 @@ TEST_F(Controller, TheLevelBoundBeforeTheLockAcceptsExactlyWhatTheFiltersAccept)
 
 TEST_F(Controller, LogIfWantedMakesTheTextOnlyForAWantedRecord) {
   c.Init(u"");
-  c.AddCustomOutputDevice(u"d", new Probe(&calls), u"enable:1 filter:level>3");
+  c.AddCustomOutputDevice(u"d", new FakeDevice(&calls), u"enable:1 filter:level>3");
   int made = 0;
   auto source = [](void* context, size_t* length) -> const char16_t* {
     ++*static_cast<int*>(context);
@@ -481,9 +482,9 @@ TEST_F(Controller, LogIfWantedMakesTheTextOnlyForAWantedRecord) {
 }
 
 // Keeps the level of every record written to it.
-class Levels : public CLogOutputDeviceBase {
+class FakeLevelsDevice : public CLogOutputDeviceBase {
  public:
-  explicit Levels(std::vector<int32_t>* seen) : seen_(seen) {}
+  explicit FakeLevelsDevice(std::vector<int32_t>* seen) : seen_(seen) {}
   Result Open(const ILogOption*) override { return 0; }
   Result Close() override { return 0; }
   Result Write(const LogRecord* r) override {
@@ -500,7 +501,7 @@ class Levels : public CLogOutputDeviceBase {
 TEST_F(Controller, RecordsWhileAnotherThreadChangesTheFilter) {
   c.Init(u"");
   std::vector<int32_t> seen;
-  c.AddCustomOutputDevice(u"d", new Levels(&seen), u"enable:1 filter:level>10");
+  c.AddCustomOutputDevice(u"d", new FakeLevelsDevice(&seen), u"enable:1 filter:level>10");
   std::atomic<bool> stop{false};
   std::atomic<int> changes{0};
   std::thread changer([&] {

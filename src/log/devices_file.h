@@ -22,7 +22,6 @@ class CLOD_Null final : public CLogOutputDeviceBase {
   Result Open(const ILogOption*) override { return kOk; }
   Result Close() override { return kOk; }
   Result Write(const LogRecord*) override { return kOk; }
-  Result Flush() override { return kOk; }
   Result Reconfigure(const ILogOption*) override { return kOk; }
 };
 
@@ -33,7 +32,6 @@ class CLOD_DebugOutput final : public CLogOutputDeviceBase {
   Result Open(const ILogOption*) override { return kOk; }
   Result Close() override { return kOk; }
   Result Write(const LogRecord* record) override;
-  Result Flush() override { return kOk; }
   Result Reconfigure(const ILogOption*) override { return kOk; }
 
  private:

@@ -50,7 +50,6 @@ class CLOD_Pipe final : public CLogOutputDeviceBase {
   Result Open(const ILogOption* options) override;
   Result Close() override;
   Result Write(const LogRecord* record) override;
-  Result Flush() override { return kOk; }
   Result Reconfigure(const ILogOption* options) override;
 
   const std::u16string& name() const { return name_; }
@@ -95,7 +94,6 @@ class CLOD_ShareMemory final : public CLogOutputDeviceBase {
   Result Open(const ILogOption* options) override;
   Result Close() override;
   Result Write(const LogRecord* record) override;
-  Result Flush() override { return kOk; }
   Result Reconfigure(const ILogOption* options) override;
 
   const std::u16string& name() const { return name_; }

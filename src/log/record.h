@@ -66,7 +66,8 @@ class ILogOutputDevice {
 
 // Reference counting for devices; the count starts at 0 and the device
 // destroys itself when Release brings it back to 0. Plain counter: every
-// call arrives under the controller's lock.
+// call arrives under the controller's lock. Flush does nothing unless the
+// device buffers (the file device does).
 class CLogOutputDeviceBase : public ILogOutputDevice {
  public:
   void AddRef() override { ++references_; }
@@ -74,6 +75,8 @@ class CLogOutputDeviceBase : public ILogOutputDevice {
     if (--references_ == 0) delete this;
   }
   uint32_t references() const { return references_; }
+  // A device that hands each record on as it is written holds nothing back.
+  Result Flush() override { return kOk; }
 
  private:
   uint32_t references_ = 0;

@@ -28,10 +28,10 @@ TEST(GrowBuffer, DoublesUntilTheContentFitsAndKeepsItsCapacityOnReset) {
   EXPECT_EQ(b.capacity(), 1024u);
 }
 
-class CountedDevice : public CLogOutputDeviceBase {
+class FakeCountedDevice : public CLogOutputDeviceBase {
  public:
-  explicit CountedDevice(bool* destroyed) : destroyed_(destroyed) {}
-  ~CountedDevice() override { *destroyed_ = true; }
+  explicit FakeCountedDevice(bool* destroyed) : destroyed_(destroyed) {}
+  ~FakeCountedDevice() override { *destroyed_ = true; }
   Result Open(const ILogOption*) override { return 0; }
   Result Close() override { return 0; }
   Result Write(const LogRecord*) override { return 0; }
@@ -44,7 +44,7 @@ class CountedDevice : public CLogOutputDeviceBase {
 
 TEST(DeviceBase, ReleaseToZeroDestroys) {
   bool destroyed = false;
-  auto* d = new CountedDevice(&destroyed);
+  auto* d = new FakeCountedDevice(&destroyed);
   EXPECT_EQ(d->references(), 0u);
   d->AddRef();
   d->AddRef();

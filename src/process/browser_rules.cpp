@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "base/number.h"
 #include "process/process_rules.h"
 
 namespace pvx::process {
@@ -16,9 +17,8 @@ BrowserTitles MakeBrowserTitles(const std::optional<std::u16string>& app_data,
   for (char16_t& c : t.backslash)
     if (c == u'/') c = u'\\';
   if (session_id) {
-    std::string digits = std::to_string(*session_id);
     t.session = u"ZorviFlarnMsgWnd\\";
-    t.session.append(digits.begin(), digits.end());
+    AppendUnsigned(&t.session, *session_id);
   }
   return t;
 }

@@ -11,6 +11,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "base/com_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 
@@ -63,8 +64,8 @@ ScopedHandle ShellStartHidden(const std::wstring& file, const std::wstring& para
 HRESULT GetDesktopShellView(REFIID iid, void** out) {
   *out = nullptr;
   ScopedCom<IShellWindows> windows;
-  HRESULT hr = ::CoCreateInstance(kShellWindowsClass, nullptr, CLSCTX_LOCAL_SERVER, kShellWindowsId,
-                                  reinterpret_cast<void**>(windows.put()));
+  HRESULT hr =
+      CreateComObject(kShellWindowsClass, kShellWindowsId, windows.put(), CLSCTX_LOCAL_SERVER);
   if (FAILED(hr)) return hr;
   ScopedVariant location;  // VT_EMPTY, as both location and root
   long hwnd = 0;
@@ -120,7 +121,8 @@ HRESULT ShellExecuteInDesktopProcess(const std::wstring& file, const std::wstrin
   args.get().bstrVal = ::SysAllocString(parameters.c_str());
   show_command.get().vt = VT_INT;  // 22
   show_command.get().intVal = show;
-  return shell->ShellExecute(name.get(), args.get(), dir.get(), operation.get(), show_command.get());
+  return shell->ShellExecute(name.get(), args.get(), dir.get(), operation.get(),
+                             show_command.get());
 }
 
 class SystemShell final : public DesktopShell {

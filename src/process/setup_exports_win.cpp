@@ -57,8 +57,9 @@ void GetSetupWindowStat(frame::Call& call) {
   call.stack().Pop(frame::kLongCapacity);
   int state = -1;
   ::EnumWindows(&HasVisibleWindowOfThisProcess, reinterpret_cast<LPARAM>(&state));
-  std::string digits = std::to_string(state);
-  call.Push(L"w" + std::wstring(digits.begin(), digits.end()));
+  std::u16string word = u"w";
+  AppendDecimal(&word, state);
+  call.Push(word);
 }
 
 void WaitInstallClose(frame::Call& call) {
@@ -100,8 +101,9 @@ void ReportTxProgress(frame::Call& call) {
   data.cbData = DWORD(payload.size());
   data.lpData = payload.data();
   // A receiver that does not answer in time answers as one that refused.
-  std::optional<LRESULT> answer = SendBounded(
-      receiver, WM_COPYDATA, reinterpret_cast<WPARAM>(call.parent()), reinterpret_cast<LPARAM>(&data));
+  std::optional<LRESULT> answer =
+      SendBounded(receiver, WM_COPYDATA, reinterpret_cast<WPARAM>(call.parent()),
+                  reinterpret_cast<LPARAM>(&data));
   call.Push(answer.value_or(0) != 0 ? u"success" : u"failed");
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "base/com_win.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
 
@@ -57,8 +58,7 @@ INT_PTR InvokePinVerb(const PinAction& action, const std::wstring& path) {
 }
 
 HRESULT CreateDestinationList(ICustomDestinationList** list) {
-  return CoCreateInstance(kDestinationListClass, nullptr, CLSCTX_INPROC_SERVER,
-                          kCustomDestinationListId, reinterpret_cast<void**>(list));
+  return CreateComObject(kDestinationListClass, kCustomDestinationListId, list);
 }
 
 HRESULT DeleteBrowserJumpList(DestinationListFactory create) {

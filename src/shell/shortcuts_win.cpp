@@ -8,6 +8,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "base/com_win.h"
 #include "base/text.h"
 #include "base/unique_win.h"
 #include "base/wide_win.h"
@@ -34,9 +35,7 @@ struct LoadedLink {
 
 // `mode` is STGM_READ to look at a shortcut, STGM_READWRITE to change it.
 bool Load(const std::wstring& path, DWORD mode, LoadedLink* loaded) {
-  if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(loaded->link.put()))))
-    return false;
+  if (FAILED(CreateComObject(kShellLinkClass, IID_IShellLinkW, loaded->link.put()))) return false;
   if (FAILED(loaded->link->QueryInterface(IID_IPersistFile,
                                           reinterpret_cast<void**>(loaded->file.put()))))
     return false;
@@ -103,8 +102,7 @@ void RetargetShortcut(const std::wstring& file, std::u16string_view old_path,
 }
 
 HRESULT CreateShellLink(IUnknown** link) {
-  return CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                          reinterpret_cast<void**>(link));
+  return CreateComObject(kShellLinkClass, IID_IShellLinkW, link);
 }
 
 HRESULT SetShortcutAppId(const std::wstring& file, const wchar_t* app_id, LinkFactory create) {

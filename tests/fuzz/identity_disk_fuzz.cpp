@@ -23,9 +23,9 @@ namespace {
 using namespace pvx::guid;
 
 // A device whose every reply comes from the input.
-class InputDevice final : public Device {
+class FakeInputDevice final : public Device {
  public:
-  explicit InputDevice(FuzzedDataProvider& in) : in_(in) {}
+  explicit FakeInputDevice(FuzzedDataProvider& in) : in_(in) {}
   int Control(uint32_t, const void*, uint32_t, void* out, uint32_t out_size,
               uint32_t* returned) override {
     // The system writes into the caller's buffer and never reports more
@@ -41,12 +41,12 @@ class InputDevice final : public Device {
   FuzzedDataProvider& in_;
 };
 
-class InputDeviceIo final : public DeviceIo {
+class FakeInputDeviceIo final : public DeviceIo {
  public:
-  explicit InputDeviceIo(FuzzedDataProvider& in) : in_(in) {}
+  explicit FakeInputDeviceIo(FuzzedDataProvider& in) : in_(in) {}
   std::unique_ptr<Device> Open(const std::u16string&, uint32_t, uint32_t) override {
     if (in_.remaining_bytes() == 0 || in_.ConsumeIntegralInRange<int>(0, 7) == 0) return nullptr;
-    return std::make_unique<InputDevice>(in_);
+    return std::make_unique<FakeInputDevice>(in_);
   }
 
  private:
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PureDecoders(in);
     return 0;
   }
-  InputDeviceIo io(in);
+  FakeInputDeviceIo io(in);
   std::string serial;
   DiskInfo info;
   switch (in.ConsumeIntegralInRange<int>(0, 4)) {

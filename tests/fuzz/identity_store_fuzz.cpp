@@ -20,9 +20,9 @@ namespace {
 using pvx::guid::StoreSections;
 using Raw = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-class Hold final : public pvx::guid::StoreLockHold {};
+class FakeLockHold final : public pvx::guid::StoreLockHold {};
 
-class MemoryFiles final : public pvx::guid::StoreFiles {
+class FakeMemoryFiles final : public pvx::guid::StoreFiles {
  public:
   Raw raw;
   StoreSections saved;
@@ -37,7 +37,7 @@ class MemoryFiles final : public pvx::guid::StoreFiles {
   bool MakeDirectory(const std::u16string&) override { return true; }
   pvx::guid::PathKind Kind(const std::u16string&) override { return pvx::guid::PathKind::kFile; }
   std::unique_ptr<pvx::guid::StoreLockHold> Lock(const std::u16string&) override {
-    return std::make_unique<Hold>();
+    return std::make_unique<FakeLockHold>();
   }
   Raw ReadRaw(const std::u16string&) override { return raw; }
   bool MakeParentDirectories(const std::u16string&) override { return true; }
@@ -102,7 +102,7 @@ Raw ParseRaw(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  MemoryFiles files;
+  FakeMemoryFiles files;
   files.raw = ParseRaw(data, size);
   // A correct checksum now and then, so that the kept path is reached.
   bool stamp = size > 0 && (data[0] & 1);
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Save, load what was saved: the same sections, and the checksum holds.
   store.Write("config1", "a", std::string(32, 'z'));
   if (!store.Save() || files.replaced != 1) abort();
-  MemoryFiles again;
+  FakeMemoryFiles again;
   for (const auto& [name, entries] : files.saved) {
     std::vector<std::string> lines;
     for (const auto& [key, value] : entries) lines.push_back(key + "=" + value);

@@ -19,7 +19,7 @@ namespace {
 using pvx::fuzz::OptionPairs;
 
 // Records the options of its last Open or Reconfigure.
-class RecordingDevice final : public pvx::log::CLogOutputDeviceBase {
+class FakeRecordingDevice final : public pvx::log::CLogOutputDeviceBase {
  public:
   pvx::log::Result Open(const pvx::log::ILogOption* options) override {
     open = true;
@@ -83,12 +83,12 @@ void Apply(Model* m, const OptionPairs& merged) {
   if (auto f = pvx::fuzz::ReferenceLookup(merged, u"filter")) m->filter = *f;
 }
 
-void Check(pvx::log::CLogController& c, const RecordingDevice& d, const Model& m,
+void Check(pvx::log::CLogController& c, const FakeRecordingDevice& d, const Model& m,
            const OptionPairs& merged, bool expect_options) {
   if (c.device_enabled(u"dev") != m.enabled || d.open != m.enabled) abort();
   if (expect_options) {
     for (size_t k = 0; k < d.seen.size(); ++k) {
-      if (d.seen[k] != pvx::fuzz::ReferenceLookup(merged, RecordingDevice::kKeys[k])) abort();
+      if (d.seen[k] != pvx::fuzz::ReferenceLookup(merged, FakeRecordingDevice::kKeys[k])) abort();
     }
   }
   for (int32_t level : {0, 1, 3, 7}) {
@@ -120,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pvx::log::CLogController controller(&system);
   if (controller.Init(u"prog") != pvx::log::kOk) abort();
   if (!(shape & 4)) system.values[u"ld_dev"] = ValueBytes(first, shape);
-  auto* device = new RecordingDevice;  // owned by the controller once added
-  device->AddRef();                    // and kept alive here to read it afterwards
+  auto* device = new FakeRecordingDevice;  // owned by the controller once added
+  device->AddRef();                        // and kept alive here to read it afterwards
   if (controller.AddCustomOutputDevice(u"dev", device, base.c_str()) != pvx::log::kOk) abort();
 
   OptionPairs base_pairs = pvx::fuzz::ReferenceOptions(base);

@@ -71,6 +71,8 @@ void OnThreads(int count, Body body) {
   }
   SetEvent(start.go);
   WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, INFINITE);
+  // Closed by hand: this program links the runtime pieces alone, not the
+  // library that holds the owners.
   for (HANDLE t : threads) CloseHandle(t);
   CloseHandle(start.go);
 }
@@ -216,7 +218,7 @@ DWORD RunChild(const char* argument) {
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = DWORD(-1);
   GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
+  CloseHandle(pi.hThread);  // by hand, as above
   CloseHandle(pi.hProcess);
   return code;
 }

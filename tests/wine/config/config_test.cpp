@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fake_replace_steps.h"
 #include "base/file_replace_win.h"
+#include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "plugin_host.h"
 #include "scratch_folder.h"
@@ -24,23 +26,21 @@ const std::wstring kPortal = L"" PVX_PORTAL_ADDRESS;
 std::wstring Fixture(const std::wstring& name) { return TestDataPath(L"config_fixtures\\" + name); }
 
 Bytes ReadBytes(const std::wstring& path) {
-  HANDLE h =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  Bytes out(GetFileSize(h, nullptr));
+  ScopedFile h(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return {};
+  Bytes out(GetFileSize(h.get(), nullptr));
   DWORD read = 0;
-  if (!out.empty()) ReadFile(h, out.data(), DWORD(out.size()), &read, nullptr);
-  CloseHandle(h);
+  if (!out.empty()) ReadFile(h.get(), out.data(), DWORD(out.size()), &read, nullptr);
   out.resize(read);
   return out;
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ScopedFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(h);
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr));
-  CloseHandle(h);
+  ASSERT_TRUE(WriteFile(h.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr));
 }
 
 bool Exists(const std::wstring& path) {
@@ -140,11 +140,11 @@ TEST_F(ConfigExportsTest, EncipheredCopyIsReplacedWholeOrNotAtAll) {
   // When the old copy cannot be replaced (here another program holds it
   // open) it stays as it was, and no half-written file is left beside it.
   WriteBytes(target, "previous good copy");
-  HANDLE reader = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ScopedFile reader(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader);
   EXPECT_EQ(host.Run("GetDefaultDatas", {Path(L"absent.xml"), dir_}), kDefaultPushes);
-  CloseHandle(reader);
+  reader.reset();
   Bytes kept = ReadBytes(target);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous good copy");
   EXPECT_EQ(Entries(), Words{L"browserconfig"});
@@ -163,12 +163,14 @@ TEST_F(ConfigExportsTest, EncipheredCopyIsReplacedWholeOrNotAtAll) {
 }
 
 // The system's replacement steps, one of which fails: a failed write
-// writes part of its bytes first.
-enum class Fault { kNone, kCreate, kWrite, kFlush, kClose, kMove };
+// writes part of its bytes first. Unlike base's in-memory FakeReplaceSteps
+// (whose step names it shares), every step that does not fail is the real
+// one, so the old file's survival is seen on the disk.
+using Fault = pvx::testing::ReplaceStep;
 
-class FaultySteps final : public IReplaceSteps {
+class FakeFaultySteps final : public IReplaceSteps {
  public:
-  explicit FaultySteps(Fault fault) : fault_(fault) {}
+  explicit FakeFaultySteps(Fault fault) : fault_(fault) {}
   uint32_t Seed() override { return real_.Seed(); }
   Created CreateNew(const std::u16string& path) override {
     return fault_ == Fault::kCreate ? Created::kFailed : real_.CreateNew(path);
@@ -196,7 +198,7 @@ TEST_F(ConfigExportsTest, ReplacementFailingAtAnyStepKeepsTheOldFileWhole) {
   for (Fault fault :
        {Fault::kCreate, Fault::kWrite, Fault::kFlush, Fault::kClose, Fault::kMove, Fault::kNone}) {
     WriteBytes(target, "old whole file");
-    FaultySteps steps(fault);
+    FakeFaultySteps steps(fault);
     bool replaced = ReplaceFileWhole(steps, ToU16(target), fresh);
     EXPECT_EQ(replaced, fault == Fault::kNone) << int(fault);
     Bytes now = ReadBytes(target);

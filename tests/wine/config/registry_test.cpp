@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "child_process.h"
 #include "config/config_cipher.h"
@@ -33,13 +34,12 @@ void DeleteFlarnKey(REGSAM view = KEY_WOW64_32KEY) {
 void WriteFlarnKey(const std::optional<std::wstring>& main_tn,
                    const std::optional<std::wstring>& from, REGSAM view = KEY_WOW64_32KEY) {
   DeleteFlarnKey(view);
-  HKEY key = nullptr;
+  ScopedRegKey key;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
-                            &key, nullptr),
+                            key.put(), nullptr),
             ERROR_SUCCESS);
-  if (main_tn) SetValue(key, L"MainTn", *main_tn);
-  if (from) SetValue(key, L"from", *from);
-  RegCloseKey(key);
+  if (main_tn) SetValue(key.get(), L"MainTn", *main_tn);
+  if (from) SetValue(key.get(), L"from", *from);
 }
 
 // Runs the installer built for this test and returns what it wrote.
@@ -49,13 +49,12 @@ std::wstring RunInstaller() {
   ChildProcess setup(TestDataPath(L"pvx_preinst_setup.exe"), L"/S");
   EXPECT_TRUE(setup.started());
   EXPECT_TRUE(setup.WaitForExit(60000));
-  HANDLE h = CreateFileW(result.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return L"<no result>";
+  ScopedFile h(CreateFileW(result.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr));
+  if (!h) return L"<no result>";
   wchar_t text[1024] = {};
   DWORD read = 0;
-  ReadFile(h, text, sizeof(text) - sizeof(wchar_t), &read, nullptr);
-  CloseHandle(h);
+  ReadFile(h.get(), text, sizeof(text) - sizeof(wchar_t), &read, nullptr);
   std::wstring out(text, read / sizeof(wchar_t));
   if (!out.empty() && out[0] == 0xFEFF) out.erase(0, 1);
   return out;

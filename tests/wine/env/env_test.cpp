@@ -10,11 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <ctime>
+#include <cwctype>
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
 #include "import_hook.h"
 #include "plugin_host.h"
 #include "scratch_folder.h"
@@ -54,9 +55,8 @@ std::wstring SystemUserName() {
 
 void MakeFile(const std::wstring& path) {
   SHCreateDirectoryExW(nullptr, path.substr(0, path.find_last_of(L'\\')).c_str(), nullptr);
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path.c_str();
-  CloseHandle(h);
+  ScopedFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(h) << path.c_str();
 }
 
 // Each test starts and ends without the browser's folders in the profile.
@@ -337,8 +337,7 @@ HMODULE WINAPI RecordLoad(LPCWSTR name, HANDLE file, DWORD flags) {
 }
 FARPROC WINAPI RefuseFind(HMODULE module, LPCSTR name) {
   // Names, not ordinals (whose "pointer" is a small number).
-  if (g_refused && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 &&
-      strcmp(name, g_refused) == 0)
+  if (g_refused && HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 && strcmp(name, g_refused) == 0)
     return nullptr;
   return g_find(module, name);
 }

@@ -3,9 +3,9 @@
 // kind (the manager it creates is recorded through the DLL's imports); the
 // authorisation sequence is tested against stand-ins for the manager,
 // policy, profile, list and entries that answer the same interfaces.
+#include <windows.h>
 #include <netfw.h>
 #include <oleauto.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
 #include "firewall/firewall_win.h"
 #include "import_hook.h"
 #include "plugin_host.h"
@@ -342,6 +343,8 @@ DWORD WINAPI RunExports(void* param) {
     for (const CLSID& clsid : created)
       if (IsEqualCLSID(clsid, kNetFwMgrClass)) ++run->managers_created;
   }
+  // By hand, not ScopedComInit: the balance of these calls is what the
+  // test measures, so each is made where the thread's state is read.
   if (run->model >= 0) CoUninitialize();
   run->fresh_after = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (SUCCEEDED(run->fresh_after)) CoUninitialize();
@@ -350,10 +353,9 @@ DWORD WINAPI RunExports(void* param) {
 
 ThreadRun RunOnThread(int model) {
   ThreadRun run{model, {}, 0, E_FAIL};
-  HANDLE thread = CreateThread(nullptr, 0, RunExports, &run, 0, nullptr);
-  EXPECT_NE(thread, nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
-  CloseHandle(thread);
+  ScopedHandle thread(CreateThread(nullptr, 0, RunExports, &run, 0, nullptr));
+  EXPECT_TRUE(thread);
+  EXPECT_EQ(WaitForSingleObject(thread.get(), 20000), WAIT_OBJECT_0);
   return run;
 }
 
@@ -366,12 +368,11 @@ TEST(FirewallExportTest, WinesSwitchedOffFirewallAnswersFalse) {
   EXPECT_EQ(host.Run("DelAclToFireWall", {std::wstring(1023, L'f')}), Words{L"false"});
   // And the reason is the profile's switch: the system's own objects are
   // there and say so.
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ScopedComInit com;
+  ASSERT_TRUE(SUCCEEDED(com.result()));
   firewall::SystemFirewallObjects objects;
-  INetFwMgr* manager = nullptr;
-  ASSERT_TRUE(SUCCEEDED(objects.CreateManager(&manager)));
-  manager->Release();
-  CoUninitialize();
+  ScopedCom<INetFwMgr> manager;
+  ASSERT_TRUE(SUCCEEDED(objects.CreateManager(manager.put())));
 }
 
 TEST(FirewallExportTest, ComAsTheThreadHasItIsUsedAndEveryInitialisationBalanced) {
@@ -403,7 +404,7 @@ DWORD WINAPI WithComInTheOtherApartment(void* param) {
     ++*calls;
     return true;
   });
-  CoUninitialize();
+  CoUninitialize();  // by hand: the balance is what is measured, as above
   // The thread's one initialisation is given back: COM is over there.
   HRESULT fresh = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   if (SUCCEEDED(fresh)) CoUninitialize();
@@ -412,12 +413,12 @@ DWORD WINAPI WithComInTheOtherApartment(void* param) {
 
 TEST(FirewallExportTest, WithComRunsTheWorkInEitherKindOfApartment) {
   int calls = 0;
-  HANDLE thread = CreateThread(nullptr, 0, WithComInTheOtherApartment, &calls, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+  ScopedHandle thread(CreateThread(nullptr, 0, WithComInTheOtherApartment, &calls, 0, nullptr));
+  ASSERT_TRUE(thread);
+  ASSERT_EQ(WaitForSingleObject(thread.get(), 20000), WAIT_OBJECT_0);
   DWORD result = 2;
-  GetExitCodeThread(thread, &result);
-  CloseHandle(thread);
+  GetExitCodeThread(thread.get(), &result);
+  thread.reset();
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(calls, 1);
 

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/unique_win.h"
+
 namespace pvx::test {
 
 ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& arguments) {
@@ -16,7 +18,7 @@ ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& argument
     info_ = {};
     return;
   }
-  CloseHandle(info_.hThread);
+  ScopedHandle thread(info_.hThread);  // the child's first thread is not needed
   info_.hThread = nullptr;
   // Make sure the process is fully started before a test looks for it.
   WaitForInputIdle(info_.hProcess, 2000);
@@ -24,11 +26,11 @@ ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& argument
 
 ChildProcess::~ChildProcess() {
   if (info_.hProcess == nullptr) return;
+  ScopedHandle process(info_.hProcess);
   if (running()) {
     TerminateProcess(info_.hProcess, 1);
     WaitForSingleObject(info_.hProcess, 5000);
   }
-  CloseHandle(info_.hProcess);
 }
 
 bool ChildProcess::WaitForExit(DWORD ms) const {

@@ -72,6 +72,7 @@ std::wstring PluginHost::Pop() {
   HostEntry* e = top_;
   top_ = e->next;
   std::wstring text(e->text, wcsnlen(e->text, size_t(string_size_)));
+  // Freed by hand: the call's result is what the check is about.
   EXPECT_EQ(GlobalFree(e), nullptr) << "an entry the library made is a global-heap block";
   return text;
 }

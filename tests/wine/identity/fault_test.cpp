@@ -10,16 +10,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "child_process.h"
 #include "identity/collectors.h"
 #include "identity/config_store.h"
+#include "identity/fake_collector_test.h"
 #include "identity/fake_platform_test.h"
 #include "identity/fault_guard.h"
-#include "identity/given_collector_test.h"
 #include "identity/guid_manager.h"
 #include "identity/identity_exports_win.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
-#include "child_process.h"
 #include "plugin_host.h"
 
 namespace pvx::guid {
@@ -127,7 +127,7 @@ TEST(FaultGuardTest, AFaultWhileHoldingTheStoreReleasesIt) {
   EXPECT_LT(GetTickCount() - t0, 90u) << "taken at the first attempt";
 }
 
-class FaultingAdapters : public Adapters {
+class FakeFaultingAdapters : public Adapters {
  public:
   bool InfoList(std::vector<RawAdapter>*) override { return false; }
   bool AddressList(std::vector<RawAdapter>* adapters) override {
@@ -138,7 +138,7 @@ class FaultingAdapters : public Adapters {
 };
 
 // CPUID with a brand text whose serial leaf faults.
-class FaultingSerialCpu : public Cpu {
+class FakeFaultingSerialCpu : public Cpu {
  public:
   bool Cpuid(uint32_t leaf, uint32_t, uint32_t regs[4]) override {
     regs[0] = regs[1] = regs[2] = regs[3] = 0;
@@ -151,19 +151,19 @@ class FaultingSerialCpu : public Cpu {
 };
 
 TEST(FaultGuardTest, AFaultInACollectorEndsItWithItsStageCode) {
-  FaultingAdapters adapters;
+  FakeFaultingAdapters adapters;
   SystemRegistry registry;
   MacImpl mac(adapters, registry);
   EXPECT_EQ(mac.Collect(), kMacFault);
   EXPECT_TRUE(mac.values().empty());
 
-  FaultingSerialCpu cpu;
+  FakeFaultingSerialCpu cpu;
   CpuImpl c(cpu);
   EXPECT_EQ(c.Collect(), kCpuSerialFault);
   EXPECT_EQ(c.values(), std::vector<std::string>{SaltedHash("DCBA")}) << "the brand stays";
 }
 
-class FaultingRandom : public RandomGuids {
+class FakeFaultingRandom : public RandomGuids {
  public:
   bool Create(GuidFields*) override {
     WriteForbidden();
@@ -180,14 +180,14 @@ TEST(FaultGuardTest, AFaultInTheComputationGivesTheFallbackThenALaterCallCompute
   DeleteFileW(file.c_str());
   StorePath path{std::u16string(dir.begin(), dir.end()), u"\\conf.db"};
   SystemStoreFiles files;
-  FaultingRandom faulting;
+  FakeFaultingRandom faulting;
   auto compute = [&](RandomGuids& random, std::vector<std::string> disk) {
     return [&random, &files, path, disk] {
       // No disk and no adapter: the computation asks for a random GUID.
       GuidManager manager(
-          files, path, std::make_unique<testing::GivenCollector>(std::vector<std::string>{}),
-          std::make_unique<testing::GivenCollector>(disk),
-          std::make_unique<testing::GivenCollector>(std::vector<std::string>{}), random);
+          files, path, std::make_unique<testing::FakeCollector>(std::vector<std::string>{}),
+          std::make_unique<testing::FakeCollector>(disk),
+          std::make_unique<testing::FakeCollector>(std::vector<std::string>{}), random);
       return manager.Compute();
     };
   };
@@ -201,7 +201,7 @@ TEST(FaultGuardTest, AFaultInTheComputationGivesTheFallbackThenALaterCallCompute
 }
 
 // A machine with no devices, whose device opens fault when asked to.
-class Devices : public DeviceIo {
+class FakeDevices : public DeviceIo {
  public:
   bool fault = false;
   std::unique_ptr<Device> Open(const std::u16string&, uint32_t, uint32_t) override {
@@ -241,7 +241,7 @@ TEST(FaultGuardTest, GetUserIdPushesBothTextsWhateverFaults) {
     call.Push(std::wstring_view(L"below"));
     call.Push(std::wstring_view(L"unused argument"));
     testing::FakeCpu cpu;
-    Devices devices;
+    FakeDevices devices;
     devices.fault = c.probe_fault;
     testing::FakeVolumes volumes;
     testing::FakeAdapters adapters;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
 #include "child_process.h"
 #include "import_hook.h"
 #include "plugin_host.h"
@@ -110,8 +111,9 @@ class StoreGuardTest : public ::testing::Test {
     for (const std::wstring& f : folders_) CreateDirectoryW(f.c_str(), nullptr);
     had_ = GetFileAttributesW(file_.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (had_) saved_ = ReadBytes(file_);
-    std::string planted = "[config4]\r\nconfig11=" +
-                          std::string(std::begin(kPlanted), std::end(kPlanted) - 1) + "\r\n";
+    std::string planted =
+        "[config4]\r\nconfig11=" + std::string(std::begin(kPlanted), std::end(kPlanted) - 1) +
+        "\r\n";
     std::ofstream(std::string(file_.begin(), file_.end()), std::ios::binary) << planted;
     planted_ = planted;
   }
@@ -195,15 +197,14 @@ TEST_F(StoreGuardTest, AReparsePointOnTheWayLeavesTheStoreUnread) {
 }
 
 TEST_F(StoreGuardTest, ASquattedLockLeavesTheStoredGuid) {
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"pvx_identity_guard_ready");
-  ASSERT_NE(ready, nullptr);
+  ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, L"pvx_identity_guard_ready"));
+  ASSERT_TRUE(ready);
   ChildProcess squatter(TestDataPath(L"pvx_identity_peer.exe"),
                         L"squat-lock pvx_identity_guard_ready");
   ASSERT_TRUE(squatter.started());
-  ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
   EXPECT_EQ(Guid(), kPlanted);
   EXPECT_EQ(ReadBytes(file_), planted_) << "written without the lock";
-  CloseHandle(ready);
 }
 
 }  // namespace

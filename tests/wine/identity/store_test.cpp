@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
+#include "child_process.h"
 #include "identity/collectors.h"
 #include "identity/config_store.h"
-#include "identity/given_collector_test.h"
+#include "identity/fake_collector_test.h"
 #include "identity/guid_manager.h"
 #include "identity/md5.h"
 #include "identity/platform_win.h"
-#include "child_process.h"
 #include "plugin_host.h"
 #include "scratch_folder.h"
 
@@ -26,7 +27,7 @@ namespace {
 using test::RemoveTree;
 using List = std::vector<std::string>;
 
-class FixedRandom : public RandomGuids {
+class FakeFixedRandom : public RandomGuids {
  public:
   bool ok = true;
   GuidFields fields;
@@ -73,7 +74,7 @@ class StoreScenarioTest : public ::testing::Test {
     // Sorted, as the system's collectors give them.
     auto given = [](List values) {
       std::sort(values.begin(), values.end());
-      return std::make_unique<testing::GivenCollector>(std::move(values));
+      return std::make_unique<testing::FakeCollector>(std::move(values));
     };
     GuidManager manager(files_, Path(), given(hw.cpu), given(hw.disk), given(hw.mac), random_);
     return manager.Compute();
@@ -114,7 +115,7 @@ class StoreScenarioTest : public ::testing::Test {
   }
 
   SystemStoreFiles files_;
-  FixedRandom random_;
+  FakeFixedRandom random_;
   std::wstring folder_, path_;
 
   const Hardware base_{{V("cpu brand"), V("cpu serial")}, {V("disk 1")}, {V("nic 1")}};
@@ -147,7 +148,7 @@ TEST_F(StoreScenarioTest, TheFileHoldsWhatTheProfileFunctionsWouldWrite) {
   // The same sections written by the system's own profile writer into an
   // empty file, as the other programs sharing the store write it.
   std::wstring twin = folder_ + L"\\twin.ini";
-  CloseHandle(CreateFileW(twin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  ScopedFile(CreateFileW(twin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)).reset();
   for (const auto& [section, entries] : store.sections()) {
     for (const auto& [key, value] : entries) {
       ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
@@ -329,8 +330,8 @@ TEST_F(StoreScenarioTest, ADirectoryAtTheStorePathIsLeftAlone) {
 TEST_F(StoreScenarioTest, ATakenLockLetsTheStoreBeReadButNotWritten) {
   std::string guid = Compute(base_);
   std::string before = Bytes();
-  HANDLE held = CreateMutexW(nullptr, TRUE, L"Global\\Mutex_ZRVII18NGUID_conf.db");
-  ASSERT_NE(held, nullptr);
+  ScopedHandle held(CreateMutexW(nullptr, TRUE, L"Global\\Mutex_ZRVII18NGUID_conf.db"));
+  ASSERT_TRUE(held);
   ConfigStore store(files_);
   DWORD t0 = GetTickCount();
   store.Open(Path());
@@ -344,7 +345,7 @@ TEST_F(StoreScenarioTest, ATakenLockLetsTheStoreBeReadButNotWritten) {
   // Locked while loading, free again when saving: the unread file stays.
   ConfigStore late(files_);
   late.Open(Path());
-  CloseHandle(held);
+  held.reset();  // its only handle: the lock is gone
   late.Write("config4", "config11", std::string(32, '9'));
   EXPECT_FALSE(late.Save());
   EXPECT_EQ(Bytes(), before);
@@ -361,17 +362,17 @@ TEST_F(StoreScenarioTest, ASquattedLockLeavesTheGuidAsStored) {
   std::string before = Bytes();
   random_.fields.data1 = 0x22222222;  // what a fresh computation would give now
 
-  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"pvx_identity_squatter_ready");
-  ASSERT_NE(ready, nullptr);
+  ScopedHandle ready(CreateEventW(nullptr, TRUE, FALSE, L"pvx_identity_squatter_ready"));
+  ASSERT_TRUE(ready);
   {
     test::ChildProcess squatter(test::TestDataPath(L"pvx_identity_peer.exe"),
                                 L"squat-lock pvx_identity_squatter_ready");
     ASSERT_TRUE(squatter.started());
-    ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
-    HANDLE probe = CreateMutexW(nullptr, TRUE, L"Global\\Mutex_ZRVII18NGUID_conf.db");
-    EXPECT_EQ(probe, nullptr);
+    ASSERT_EQ(WaitForSingleObject(ready.get(), 10000), WAIT_OBJECT_0);
+    ScopedHandle probe(CreateMutexW(nullptr, TRUE, L"Global\\Mutex_ZRVII18NGUID_conf.db"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << "the squatter's DACL holds";
-    if (probe) CloseHandle(probe);
+    EXPECT_FALSE(probe);
+    probe.reset();
 
     Hardware changed = cpu_only;
     changed.cpu.push_back(V("a second processor value"));  // something that would be written
@@ -380,7 +381,7 @@ TEST_F(StoreScenarioTest, ASquattedLockLeavesTheGuidAsStored) {
     }
     EXPECT_EQ(Bytes(), before) << "nothing written without the lock";
   }
-  CloseHandle(ready);
+  ready.reset();
   EXPECT_EQ(Compute(cpu_only), guid) << "and the store is written again once the lock is free";
 }
 

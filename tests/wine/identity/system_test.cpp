@@ -1,10 +1,11 @@
 // The real probes and collectors on the machine the tests run on: every
 // text they give has its documented form, whatever the machine provides.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <regex>
 
+#include "base/unique_win.h"
 #include "identity/collectors.h"
 #include "identity/platform_win.h"
 #include "identity/probes.h"
@@ -91,24 +92,23 @@ const wchar_t kClassKey[] =
 class ClassEntry {
  public:
   ClassEntry(const std::wstring& name, DWORD characteristics, const wchar_t* instance) {
-    HKEY probe = nullptr;
+    ScopedRegKey probe;
     made_class_ =
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClassKey, 0, KEY_READ, &probe) != ERROR_SUCCESS;
-    if (probe) RegCloseKey(probe);
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClassKey, 0, KEY_READ, probe.put()) != ERROR_SUCCESS;
+    probe.reset();
     sub_ = std::wstring(kClassKey) + L"\\9999";
-    HKEY key = nullptr;
-    ok_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                          nullptr) == ERROR_SUCCESS;
+    ScopedRegKey key;
+    ok_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                          key.put(), nullptr) == ERROR_SUCCESS;
     if (!ok_) return;
     auto text = [&](const wchar_t* value, const std::wstring& data) {
-      RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+      RegSetValueExW(key.get(), value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                      DWORD((data.size() + 1) * sizeof(wchar_t)));
     };
     text(L"NetCfgInstanceId", name);
     text(L"DeviceInstanceID", instance);
-    RegSetValueExW(key, L"Characteristics", 0, REG_DWORD,
+    RegSetValueExW(key.get(), L"Characteristics", 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&characteristics), sizeof characteristics);
-    RegCloseKey(key);
   }
   ~ClassEntry() {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, sub_.c_str());

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/unique_win.h"
+
 namespace pvx::test {
 
 class DebugCapture {
@@ -21,8 +23,8 @@ class DebugCapture {
   std::vector<std::string> Texts();
 
  private:
-  HANDLE mutex_ = nullptr, buffer_ready_ = nullptr, data_ready_ = nullptr, section_ = nullptr;
-  void* view_ = nullptr;
+  ScopedHandle mutex_, buffer_ready_, data_ready_, section_;
+  ScopedMapView view_;  // unmapped before the section is closed
   bool ready_ = false;
   std::atomic<bool> stop_{false};
   std::mutex lock_;

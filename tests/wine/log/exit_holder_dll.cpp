@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "log/controller.h"
 #include "log/system_win.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace pvx::log;
 
-class Stuck final : public CLogOutputDeviceBase {
+class FakeStuckDevice final : public CLogOutputDeviceBase {
  public:
   std::atomic<bool> inside{false};
   Result Open(const ILogOption*) override { return 0; }
@@ -45,11 +46,11 @@ extern "C" __declspec(dllexport) int HoldAndLog(const wchar_t* path) {
   std::wstring options = std::wstring(L"enable:1 path:'") + path + L"'";
   g_controller.AddOutputDevice(u"f", kDeviceFile, pvx::AsU16(options.c_str()));
   g_controller.Log(1, u"exit;", u"buffered before the exit");
-  auto* stuck = new Stuck;
+  auto* stuck = new FakeStuckDevice;
   g_controller.AddCustomOutputDevice(u"stuck", stuck, u"enable:1 filter:tag=stuck");
-  HANDLE thread = CreateThread(nullptr, 0, Holder, nullptr, 0, nullptr);
+  pvx::ScopedHandle thread(CreateThread(nullptr, 0, Holder, nullptr, 0, nullptr));
   if (!thread) return 0;
-  CloseHandle(thread);
+  thread.reset();  // the thread runs on unwatched
   while (!stuck->inside) Sleep(1);
   return 1;
 }

@@ -29,6 +29,8 @@ DWORD ParentId() {
   for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry)) {
     if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
   }
+  // Closed by hand: a stand-in for another program, built from none of the
+  // sources (nor their owners).
   CloseHandle(snap);
   return parent;
 }

@@ -18,16 +18,17 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/unique_win.h"
 #include "base/wide_win.h"
 #include "child_process.h"
 #include "debug_capture.h"
+#include "import_hook.h"
 #include "log/clock.h"
 #include "log/controller.h"
 #include "log/devices_viewer.h"
 #include "log/system_win.h"
 #include "log/viewer/ring_reader.h"
 #include "log/viewer/stream_decoder.h"
-#include "import_hook.h"
 #include "plugin_host.h"
 #include "scratch_folder.h"
 
@@ -43,22 +44,20 @@ const wchar_t kKey[] = L"Software\\Zorvi\\ZVLOG\\davozuvadezo";
 void ClearKey(const wchar_t* key = kKey) { RegDeleteKeyW(HKEY_CURRENT_USER, key); }
 
 void SetValue(const std::wstring& name, const std::wstring& text, const wchar_t* key = kKey) {
-  HKEY k;
-  ASSERT_EQ(
-      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
-      ERROR_SUCCESS);
-  RegSetValueExW(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+  ScopedRegKey k;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
+                            nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(k.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  DWORD((text.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(k);
 }
 
 void SetDword(const std::wstring& name, DWORD value, const wchar_t* key) {
-  HKEY k;
-  ASSERT_EQ(
-      RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr),
-      ERROR_SUCCESS);
-  RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-  RegCloseKey(k);
+  ScopedRegKey k;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, k.put(),
+                            nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(k.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
 }
 
 std::wstring TempPath(const std::wstring& name) {
@@ -74,14 +73,13 @@ bool Exists(const std::wstring& path) {
 }
 
 std::string ReadBytes(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
+  ScopedFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
+  if (!h) return {};
   std::string bytes;
   char buf[65536];
   DWORD got;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
-  CloseHandle(h);
+  while (ReadFile(h.get(), buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
   return bytes;
 }
 
@@ -168,8 +166,12 @@ TEST(LogExports, InitLogAndWriteLogWithTheRegistryOverrides) {
       {L"no override", nullptr, false, true, 0, all},
       // Every installer is elevated here: the user's key may not move its
       // file, while its other keys (the buffer, the filter) still apply.
-      {L"path kept, unbuffered and filtered", L"path:'%ls' buffer_size:0 filter:level>10", false,
-       false, 0, {all[0], all[2]}},
+      {L"path kept, unbuffered and filtered",
+       L"path:'%ls' buffer_size:0 filter:level>10",
+       false,
+       false,
+       0,
+       {all[0], all[2]}},
       {L"disabled", L"enable:false", false, false, 0, {}},
       {L"filtered", L"filter:level>10", false, true, 0, {all[0], all[2]}},
       {L"async, small buffer", L"async:1 buffer_size:64 share_read:0", false, true, 300, all},
@@ -332,8 +334,8 @@ HANDLE WINAPI RecordCreateFile(const wchar_t* name, DWORD access, DWORD share,
                                HANDLE templ) {
   g_creates.push_back({name, access, sa != nullptr, flags});
   if (wcsncmp(name, L"\\\\.\\pipe\\", 9) == 0 && !g_decoy.empty()) {
-    return g_create_file(g_decoy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         0, nullptr);
+    return g_create_file(g_decoy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   }
   return g_create_file(name, access, share, sa, disposition, flags, templ);
 }
@@ -387,11 +389,10 @@ TEST(LogExports, APipeNameLeavingThePipeFolderNeverReachesTheFile) {
   std::wstring name = L"..\\" + target;
   {
     // The hazard is real here: that pipe name opens the regular file.
-    HANDLE h = CreateFileW((L"\\\\.\\pipe\\" + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetFileType(h), DWORD(FILE_TYPE_DISK));
-    CloseHandle(h);
+    ScopedFile h(CreateFileW((L"\\\\.\\pipe\\" + name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                             nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(GetFileType(h.get()), DWORD(FILE_TYPE_DISK));
   }
   test::DebugCapture capture;
   ASSERT_TRUE(capture.ready());
@@ -547,27 +548,25 @@ TEST(LogExports, PipeOverrideStreamsToTheViewerByteForByte) {
 DWORD RunWithErrors(const std::wstring& exe, const std::wstring& arguments,
                     const std::wstring& errors) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, 0, nullptr);
-  if (err == INVALID_HANDLE_VALUE) return ~0u;
+  ScopedFile err(CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, 0, nullptr));
+  if (!err) return ~0u;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdError = err;
+  si.hStdError = err.get();
   PROCESS_INFORMATION pi{};
   std::wstring line = L"\"" + exe + L"\" " + arguments;
   DWORD code = ~0u;
   if (CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                      &pi)) {
+    ScopedHandle thread(pi.hThread), process(pi.hProcess);
     if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0) {
       GetExitCodeProcess(pi.hProcess, &code);
     } else {
       TerminateProcess(pi.hProcess, 1);
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
   }
-  CloseHandle(err);
   return code;
 }
 
@@ -580,19 +579,19 @@ TEST(LogViewer, ASecondViewerOnTheSameNameRefuses) {
                      L"--pipe " + pipe + L" --connections 1 --quiet");
   ASSERT_TRUE(first.started());
   ASSERT_TRUE(WaitForPipe(pipe));
-  EXPECT_EQ(RunWithErrors(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --quiet",
-                          errors),
-            3u);
+  EXPECT_EQ(
+      RunWithErrors(TestDataPath(L"zvlog_viewer.exe"), L"--pipe " + pipe + L" --quiet", errors),
+      3u);
   std::string said = ReadBytes(errors);
   EXPECT_NE(said.find("another process already serves \\\\.\\pipe\\" + Narrow(ToU16(pipe)) +
                       ": this viewer does not serve beside it"),
             std::string::npos)
       << said;
   // The first viewer still has its client's connection.
-  HANDLE client = CreateFileW((L"\\\\.\\pipe\\" + pipe).c_str(), GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(client, INVALID_HANDLE_VALUE);
-  CloseHandle(client);
+  ScopedFile client(CreateFileW((L"\\\\.\\pipe\\" + pipe).c_str(), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(client);
+  client.reset();
   EXPECT_TRUE(first.WaitForExit(5000)) << "its one connection ended";
   DeleteFileW(errors.c_str());
 }
@@ -632,18 +631,20 @@ TEST(LogRing, TheViewerDumpsTheRingAlsoWhileItIsWritten) {
   {
     // The section itself, byte for byte: header, then the newest slot.
     std::wstring name = L"ZVXLOG_SHAREMEMORY_V1.0_" + pid;
-    HANDLE section = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
-    ASSERT_NE(section, nullptr);
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"locker_" + name).c_str());
-    ASSERT_NE(mutex, nullptr);
-    const auto* view = static_cast<const uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
-    ASSERT_NE(view, nullptr);
-    WaitForSingleObject(mutex, INFINITE);
-    std::vector<uint8_t> copy(view, view + kRingBytes);
-    ReleaseMutex(mutex);
-    UnmapViewOfFile(view);
-    CloseHandle(mutex);
-    CloseHandle(section);
+    ScopedHandle section(OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
+    ASSERT_TRUE(section);
+    ScopedHandle mutex(
+        OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, (L"locker_" + name).c_str()));
+    ASSERT_TRUE(mutex);
+    ScopedMapView mapped(MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, 0));
+    ASSERT_TRUE(mapped);
+    const auto* view = static_cast<const uint8_t*>(mapped.get());
+    std::vector<uint8_t> copy;
+    WaitForSingleObject(mutex.get(), INFINITE);
+    {
+      ScopedMutexHold hold(mutex.get());
+      copy.assign(view, view + kRingBytes);
+    }
     auto u32 = [&](size_t at) {
       return uint32_t(copy[at] | copy[at + 1] << 8 | copy[at + 2] << 16 |
                       uint32_t(copy[at + 3]) << 24);
@@ -828,7 +829,7 @@ const wchar_t kMonitorKey[] = L"Software\\Zorvi\\ZVLOG\\pvx_wine_monitor";
 
 // Changes the override while UnInit holds the controller, so that the
 // monitor wants the lock exactly when it is asked to stop.
-class ChangesKeyOnClose : public CLogOutputDeviceBase {
+class FakeKeyChangingDevice : public CLogOutputDeviceBase {
  public:
   Result Open(const ILogOption*) override { return 0; }
   Result Close() override {
@@ -851,7 +852,7 @@ TEST(LogMonitor, ReappliesChangedOverridesAndStopsCleanly) {
     controller.Init(u"pvx_wine_monitor");
     std::wstring base = L"buffer_size:0 path:'" + path + L"'";
     controller.AddOutputDevice(u"f", kDeviceFile, AsU16(base.c_str()));
-    controller.AddCustomOutputDevice(u"g", new ChangesKeyOnClose, u"enable:1");
+    controller.AddCustomOutputDevice(u"g", new FakeKeyChangingDevice, u"enable:1");
     ASSERT_EQ(controller.MonitorConfigChange(), kOk);
     EXPECT_TRUE(Within(2000, [] { return Traced(u"监视线程已启动"); }));
     SetValue(L"ld_f", L"enable:true", kMonitorKey);
@@ -958,13 +959,12 @@ class Peer {
  public:
   explicit Peer(const std::wstring& arguments)
       : ready_(CreateEventW(nullptr, TRUE, FALSE, L"pvx_log_peer_ready")),
-        child_((ResetEvent(ready_), TestDataPath(L"pvx_log_peer.exe")), arguments) {}
-  ~Peer() { CloseHandle(ready_); }
-  bool ready() const { return child_.started() && WaitForSingleObject(ready_, 10000) == 0; }
+        child_((ResetEvent(ready_.get()), TestDataPath(L"pvx_log_peer.exe")), arguments) {}
+  bool ready() const { return child_.started() && WaitForSingleObject(ready_.get(), 10000) == 0; }
   const ChildProcess& child() const { return child_; }
 
  private:
-  HANDLE ready_;
+  ScopedHandle ready_;
   ChildProcess child_;
 };
 
@@ -1012,13 +1012,11 @@ TEST(LogPeers, AClockSectionHeldOrSpoiledByAPeerGivesAPrivateBase) {
 
 uint32_t RingWriteIndex() {
   std::wstring name = L"ZVXLOG_SHAREMEMORY_V1.0_" + std::to_wstring(GetCurrentProcessId());
-  HANDLE section = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+  ScopedHandle section(OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
   if (!section) return ~0u;
-  const auto* view = static_cast<const uint8_t*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
+  ScopedMapView view(MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, 0));
   uint32_t index = ~0u;
-  if (view) std::memcpy(&index, view + 16, 4);
-  UnmapViewOfFile(view);
-  CloseHandle(section);
+  if (view) std::memcpy(&index, static_cast<const uint8_t*>(view.get()) + 16, 4);
   return index;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/elevation_win.h"
+#include "base/unique_win.h"
 #include "import_hook.h"
 #include "plugin_host.h"
 #include "process/foreign_window_win.h"
@@ -156,12 +157,12 @@ class UninstallKey {
   explicit UninstallKey(const std::wstring* install_dir) {
     RegDeleteKeyW(HKEY_CURRENT_USER, kPath);
     if (install_dir == nullptr) return;
-    HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-    RegSetValueExW(key, L"InstallDir", 0, REG_SZ,
+    ScopedRegKey key;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(),
+                    nullptr);
+    RegSetValueExW(key.get(), L"InstallDir", 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(install_dir->c_str()),
                    DWORD((install_dir->size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
   }
   ~UninstallKey() { RegDeleteKeyW(HKEY_CURRENT_USER, kPath); }
 };
@@ -307,14 +308,14 @@ TEST(QuitOldFlarnTest, AsksTheBrowsersTrayWindowNotTheFirstOne) {
 std::wstring LogFileHolding(const std::wstring& path, const std::wstring& wanted) {
   std::wstring text;
   for (DWORD t0 = GetTickCount(); Elapsed(t0) < 5000; Sleep(100)) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) continue;
+    ScopedFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) continue;
     std::string bytes;
     char buf[4096];
     DWORD n = 0;
-    while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n > 0) bytes.append(buf, n);
-    CloseHandle(f);
+    while (ReadFile(f.get(), buf, sizeof(buf), &n, nullptr) && n > 0) bytes.append(buf, n);
+    f.reset();
     text.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
     if (text.find(wanted) != std::wstring::npos) break;
   }
@@ -327,9 +328,9 @@ TEST(QuitOldFlarnTest, ElevatedStartsTheDirectorysProgramOnlyFromAPerMachineFold
   OwnFolder user(KnownFolder(CSIDL_LOCAL_APPDATA));
   // The path that climbs out of the program folder into the user's.
   const std::wstring local = KnownFolder(CSIDL_LOCAL_APPDATA);
-  const std::wstring climbing =
-      KnownFolder(CSIDL_PROGRAM_FILES) + L"\\..\\" + local.substr(3) + L"\\PvxQuitOldFlarn" +
-      std::to_wstring(GetCurrentProcessId()) + L"\\Climb";
+  const std::wstring climbing = KnownFolder(CSIDL_PROGRAM_FILES) + L"\\..\\" + local.substr(3) +
+                                L"\\PvxQuitOldFlarn" + std::to_wstring(GetCurrentProcessId()) +
+                                L"\\Climb";
   struct Case {
     const char* name;
     std::wstring dir;
@@ -360,12 +361,13 @@ TEST(QuitOldFlarnTest, ElevatedStartsTheDirectorysProgramOnlyFromAPerMachineFold
     EXPECT_TRUE(tray.process().WaitForExit(0));
   }
   // The log says why, for each program not started.
-  const std::wstring why = L"an elevated installer starts the per-user install directory's "
-                           L"program only from a per-machine program folder";
+  const std::wstring why =
+      L"an elevated installer starts the per-user install directory's "
+      L"program only from a per-machine program folder";
   std::wstring text = LogFileHolding(log_path, L"Climb\\Flarn.exe --kill-from-doctor: " + why);
-  EXPECT_NE(text.find(L"not starting " + user.path() + L"\\App\\Flarn.exe --kill-from-doctor: " +
-                      why),
-            std::wstring::npos)
+  EXPECT_NE(
+      text.find(L"not starting " + user.path() + L"\\App\\Flarn.exe --kill-from-doctor: " + why),
+      std::wstring::npos)
       << std::string(text.begin(), text.end());
   EXPECT_EQ(text.find(L"not starting " + machine.path()), std::wstring::npos);
 }

@@ -48,6 +48,8 @@ void Record(const std::wstring& line) {
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  // Closed by hand: a stand-in for another program, built from none of the
+  // sources (nor their owners).
   CloseHandle(f);
 }
 
@@ -217,7 +219,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       stay = true;
     }
   }
-  LocalFree(argv);
+  LocalFree(argv);  // by hand, as every release in this stand-in
   Record(L"ready");
   if (!stay) return 0;
   if (hung) Sleep(INFINITE);

@@ -5,6 +5,7 @@
 
 #include <objbase.h>
 
+#include "base/unique_win.h"
 #include "child_process.h"
 #include "plugin_host.h"
 #include "standin.h"
@@ -45,7 +46,8 @@ int HandlesLeftByTenCalls(PluginHost& host, const Case& c) {
 }
 
 TEST(HandlesTest, TheProcessAndBrowserExportsLeaveNoneOpen) {
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ScopedComInit com;
+  ASSERT_TRUE(SUCCEEDED(com.result()));
   {
     PluginHost host;
     // Copies under names of their own: other test programs running at the
@@ -77,7 +79,6 @@ TEST(HandlesTest, TheProcessAndBrowserExportsLeaveNoneOpen) {
       EXPECT_EQ(HandlesLeftByTenCalls(host, c), 0) << c.export_name << " " << c.args[0];
     }
   }
-  CoUninitialize();
 }
 
 }  // namespace

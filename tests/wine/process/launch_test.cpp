@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include "base/unique_win.h"
 #include "plugin_host.h"
 #include "standin.h"
 
@@ -75,7 +76,8 @@ TEST(LaunchTest, ExecuteExeWaitReturnsWhenTheProgramHasEnded) {
 
 TEST(LaunchTest, BehaveStartBrowserStartsThroughTheDesktopShellShown) {
   // The host's thread has COM initialised.
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ScopedComInit com;
+  ASSERT_TRUE(SUCCEEDED(com.result()));
   {
     PluginHost host;
     std::wstring record = FreshRecordPath(L"behave");
@@ -88,7 +90,6 @@ TEST(LaunchTest, BehaveStartBrowserStartsThroughTheDesktopShellShown) {
     EXPECT_EQ(lines[1], L"show 5");
     EXPECT_EQ(host.Run("BehaveStartBrowser", {L"C:\\no\\such\\program.exe", L""}), Words{});
   }
-  CoUninitialize();
 }
 
 struct NoComArgs {
@@ -107,10 +108,10 @@ TEST(LaunchTest, BehaveStartBrowserReturnsQuietlyWithoutAShellToAsk) {
   // A thread without COM reaches no desktop shell: nothing starts.
   std::wstring record = FreshRecordPath(L"noshell");
   NoComArgs args{record, {}};
-  HANDLE thread = CreateThread(nullptr, 0, &RunWithoutCom, &args, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
-  CloseHandle(thread);
+  ScopedHandle thread(CreateThread(nullptr, 0, &RunWithoutCom, &args, 0, nullptr));
+  ASSERT_TRUE(thread);
+  EXPECT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+  thread.reset();
   EXPECT_EQ(args.left, Words{});
   Sleep(500);
   EXPECT_TRUE(ReadRecord(record).empty());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
 #include "child_process.h"
 #include "import_hook.h"
 #include "plugin_host.h"
@@ -74,10 +75,10 @@ class RecordedOpens {
   ImportHook process_, event_;
 };
 
-constexpr DWORD kLimitedQuery = PROCESS_QUERY_LIMITED_INFORMATION;       // 0x1000
-constexpr DWORD kEndAndWait = PROCESS_TERMINATE | SYNCHRONIZE;           // 0x100001
-constexpr DWORD kWaitAndQuery = SYNCHRONIZE | kLimitedQuery;             // 0x101000
-constexpr DWORD kWaitAndSet = SYNCHRONIZE | EVENT_MODIFY_STATE;          // 0x100002
+constexpr DWORD kLimitedQuery = PROCESS_QUERY_LIMITED_INFORMATION;  // 0x1000
+constexpr DWORD kEndAndWait = PROCESS_TERMINATE | SYNCHRONIZE;      // 0x100001
+constexpr DWORD kWaitAndQuery = SYNCHRONIZE | kLimitedQuery;        // 0x101000
+constexpr DWORD kWaitAndSet = SYNCHRONIZE | EVENT_MODIFY_STATE;     // 0x100002
 
 TEST(RightsTest, KillProcessesByPathReadsWithLimitedRightsAndEndsWithTerminate) {
   PluginHost host;
@@ -136,13 +137,12 @@ BOOL WINAPI SessionZero(DWORD pid, DWORD* session) {
 
 // The log's UTF-16LE text, whole.
 std::wstring FileText(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::wstring text(GetFileSize(file, nullptr) / 2, L'\0');
+  ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return {};
+  std::wstring text(GetFileSize(file.get(), nullptr) / 2, L'\0');
   DWORD read = 0;
-  ReadFile(file, text.data(), DWORD(text.size() * 2), &read, nullptr);
-  CloseHandle(file);
+  ReadFile(file.get(), text.data(), DWORD(text.size() * 2), &read, nullptr);
   text.resize(read / 2);
   return text;
 }
@@ -154,7 +154,8 @@ bool RecordAppears(const std::wstring& path, DWORD ms) {
 }
 
 TEST(RightsTest, InSessionZeroTheBrowserExportsAnswerForWhatTheyCannotSee) {
-  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  ScopedComInit com;
+  ASSERT_TRUE(SUCCEEDED(com.result()));
   const std::wstring log = TestDataPath(L"pvx_session_zero.log");
   const std::wstring record = FreshRecordPath(L"session_zero");
   DeleteFileW(log.c_str());
@@ -181,12 +182,12 @@ TEST(RightsTest, InSessionZeroTheBrowserExportsAnswerForWhatTheyCannotSee) {
   EXPECT_FALSE(RecordAppears(record, 2000)) << "started nothing";
   std::wstring text = FileText(log);
   for (const wchar_t* line :
-       {L"FindDavozUvadezo: the installer runs in session 0", L"; flarn.exe runs, so the answer is \"find\"",
+       {L"FindDavozUvadezo: the installer runs in session 0",
+        L"; flarn.exe runs, so the answer is \"find\"",
         L"CloseDavozUvadezo: the installer runs in session 0",
         L"BehaveStartBrowser: started nothing: the installer runs in session 0"}) {
     EXPECT_NE(text.find(line), std::wstring::npos) << line;
   }
-  CoUninitialize();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/unique_win.h"
 #include "plugin_host.h"
 #include "process/foreign_window_win.h"
 #include "standin.h"
@@ -106,36 +107,30 @@ TEST(ActivateSetupTest, AnEarlierInstallerThatHangsCostsNoWait) {
 class MutexHolder {
  public:
   explicit MutexHolder(const std::wstring& name) : name_(name) {
-    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
-    WaitForSingleObject(ready_, 5000);
+    ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    thread_.reset(CreateThread(nullptr, 0, &Run, this, 0, nullptr));
+    WaitForSingleObject(ready_.get(), 5000);
   }
   // Ends the thread without releasing the mutex.
   void Abandon() {
-    SetEvent(stop_);
-    WaitForSingleObject(thread_, 5000);
+    SetEvent(stop_.get());
+    WaitForSingleObject(thread_.get(), 5000);
   }
-  ~MutexHolder() {
-    Abandon();
-    CloseHandle(thread_);
-    if (mutex_ != nullptr) CloseHandle(mutex_);
-    CloseHandle(ready_);
-    CloseHandle(stop_);
-  }
+  ~MutexHolder() { Abandon(); }
 
  private:
   static DWORD WINAPI Run(void* p) {
     auto* self = static_cast<MutexHolder*>(p);
     // The handle outlives the thread: a thread that ends while owning the
     // mutex leaves it abandoned, not gone.
-    self->mutex_ = CreateMutexW(nullptr, TRUE, self->name_.c_str());
-    SetEvent(self->ready_);
-    WaitForSingleObject(self->stop_, INFINITE);
+    self->mutex_.reset(CreateMutexW(nullptr, TRUE, self->name_.c_str()));
+    SetEvent(self->ready_.get());
+    WaitForSingleObject(self->stop_.get(), INFINITE);
     return 0;
   }
   std::wstring name_;
-  HANDLE ready_, stop_, thread_, mutex_ = nullptr;
+  ScopedHandle ready_, stop_, thread_, mutex_;
 };
 
 // True when another thread can take the mutex at once (nobody keeps it).
@@ -146,19 +141,17 @@ struct FreeArgs {
 
 DWORD WINAPI TryTake(void* p) {
   auto* a = static_cast<FreeArgs*>(p);
-  HANDLE m = CreateMutexW(nullptr, FALSE, a->name->c_str());
-  DWORD r = WaitForSingleObject(m, 0);
+  ScopedHandle m(CreateMutexW(nullptr, FALSE, a->name->c_str()));
+  DWORD r = WaitForSingleObject(m.get(), 0);
   a->free = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-  if (a->free) ReleaseMutex(m);
-  CloseHandle(m);
+  ScopedMutexHold taken(a->free ? m.get() : nullptr);  // given back at once
   return 0;
 }
 
 bool FreeForOthers(const std::wstring& name) {
   FreeArgs args{&name, false};
-  HANDLE t = CreateThread(nullptr, 0, &TryTake, &args, 0, nullptr);
-  WaitForSingleObject(t, 5000);
-  CloseHandle(t);
+  ScopedHandle t(CreateThread(nullptr, 0, &TryTake, &args, 0, nullptr));
+  WaitForSingleObject(t.get(), 5000);
   return args.free;
 }
 
@@ -187,9 +180,8 @@ TEST(WaitInstallCloseTest, FreeHeldAndAbandonedMutexes) {
     EXPECT_LT(elapsed, 13000u);
   }
   // A name that cannot be a mutex's: it belongs to an event.
-  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, (base + L"event").c_str());
+  ScopedHandle event(CreateEventW(nullptr, TRUE, FALSE, (base + L"event").c_str()));
   EXPECT_EQ(host.Run("WaitInstallClose", {base + L"event"}), Words{L"failed"});
-  CloseHandle(event);
 }
 
 TEST(ReportTxProgressTest, TheStandinReceivesTheRecord) {
@@ -288,11 +280,11 @@ DWORD WINAPI RunDialogJob(void* p) {
 Words RunDialog(PluginHost& host, const Words& args, std::function<void(HWND)> act,
                 HWND owner = nullptr) {
   DialogJob job{std::move(act)};
-  HANDLE t = CreateThread(nullptr, 0, &RunDialogJob, &job, 0, nullptr);
+  ScopedHandle t(CreateThread(nullptr, 0, &RunDialogJob, &job, 0, nullptr));
   for (size_t i = args.size(); i-- > 0;) host.Push(args[i]);
   host.Call("SelectFordDialog", owner);
-  WaitForSingleObject(t, 10000);
-  CloseHandle(t);
+  WaitForSingleObject(t.get(), 10000);
+  t.reset();
   EXPECT_TRUE(job.found) << "no folder dialog appeared";
   return host.PopAll();
 }
@@ -328,26 +320,25 @@ class NetworkFolderOverride {
       L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
   explicit NetworkFolderOverride(const std::wstring& folder) {
     CreateDirectoryW(folder.c_str(), nullptr);
-    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key_.put(),
                     nullptr);
     DWORD size = sizeof(old_);
-    had_old_ = RegQueryValueExW(key_, L"NetHood", nullptr, &old_type_,
+    had_old_ = RegQueryValueExW(key_.get(), L"NetHood", nullptr, &old_type_,
                                 reinterpret_cast<BYTE*>(old_), &size) == ERROR_SUCCESS;
     old_size_ = size;
-    RegSetValueExW(key_, L"NetHood", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+    RegSetValueExW(key_.get(), L"NetHood", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    DWORD((folder.size() + 1) * sizeof(wchar_t)));
   }
   ~NetworkFolderOverride() {
     if (had_old_)
-      RegSetValueExW(key_, L"NetHood", 0, old_type_, reinterpret_cast<const BYTE*>(old_),
+      RegSetValueExW(key_.get(), L"NetHood", 0, old_type_, reinterpret_cast<const BYTE*>(old_),
                      old_size_);
     else
-      RegDeleteValueW(key_, L"NetHood");
-    RegCloseKey(key_);
+      RegDeleteValueW(key_.get(), L"NetHood");
   }
 
  private:
-  HKEY key_ = nullptr;
+  ScopedRegKey key_;
   bool had_old_ = false;
   DWORD old_type_ = 0, old_size_ = 0;
   wchar_t old_[MAX_PATH] = {};
@@ -495,11 +486,10 @@ class ControlTest : public ::testing::Test {
 
 std::wstring WriteFileBytes(const std::wstring& name, const std::string& bytes) {
   std::wstring path = TestDataPath(name);
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ScopedFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD n = 0;
-  WriteFile(f, bytes.data(), DWORD(bytes.size()), &n, nullptr);
-  CloseHandle(f);
+  WriteFile(f.get(), bytes.data(), DWORD(bytes.size()), &n, nullptr);
   return path;
 }
 
@@ -575,9 +565,9 @@ TEST_F(ControlTest, SetLicenseLeavesTheControlWhenItCannotRead) {
   PluginHost host;
   std::wstring path = WriteFileBytes(L"licence_locked.txt", "text");
   // Opened elsewhere without sharing: the export's own open fails.
-  HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  ScopedFile lock(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(lock);
   const Words cases[] = {
       {path, Handle()},
       {TestDataPath(L"no_such_licence.txt"), Handle()},
@@ -588,7 +578,7 @@ TEST_F(ControlTest, SetLicenseLeavesTheControlWhenItCannotRead) {
     EXPECT_EQ(host.Run("SetLicense", args), Words{});
     EXPECT_EQ(Text(), L"before");
   }
-  CloseHandle(lock);
+  lock.reset();
   // Handles that are no windows: nothing happens, nothing breaks.
   for (const wchar_t* h : {L"abc", L"0", L"987654321"})
     EXPECT_EQ(host.Run("SetLicense", {path, h}), Words{});

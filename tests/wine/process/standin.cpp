@@ -1,6 +1,7 @@
 // Starting the stand-in and reading its record.
 #include "standin.h"
 
+#include "base/unique_win.h"
 #include "plugin_host.h"
 
 namespace pvx::test {
@@ -17,14 +18,14 @@ std::wstring FreshRecordPath(const std::wstring& tag) {
 
 std::vector<std::wstring> ReadRecord(const std::wstring& path) {
   std::vector<std::wstring> lines;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return lines;
+  ScopedFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return lines;
   std::string bytes;
   char buf[4096];
   DWORD n = 0;
-  while (ReadFile(f, buf, sizeof(buf), &n, nullptr) && n > 0) bytes.append(buf, n);
-  CloseHandle(f);
+  while (ReadFile(f.get(), buf, sizeof(buf), &n, nullptr) && n > 0) bytes.append(buf, n);
+  f.reset();
   size_t start = 0;
   for (size_t nl; (nl = bytes.find('\n', start)) != std::string::npos; start = nl + 1) {
     std::string line = bytes.substr(start, nl - start);

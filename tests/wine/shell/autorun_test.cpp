@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
 #include "import_hook.h"
 #include "plugin_host.h"
 #include "shell_state_lock.h"
@@ -60,17 +61,16 @@ class AutoRunTest : public ::testing::Test {
   ShellStateLock lock_;  // taken before SetUp, given back after TearDown
   void SetUp() override {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key_, nullptr),
+                              key_.put(), nullptr),
               ERROR_SUCCESS);
-    saved_ = ReadAll(key_);
-    Clear(key_);
+    saved_ = ReadAll(key_.get());
+    Clear(key_.get());
   }
   void TearDown() override {
-    Clear(key_);
-    for (const auto& [name, value] : saved_) Write(key_, name, value.type, value.bytes);
-    RegCloseKey(key_);
+    Clear(key_.get());
+    for (const auto& [name, value] : saved_) Write(key_.get(), name, value.type, value.bytes);
   }
-  HKEY key_ = nullptr;
+  ScopedRegKey key_;
   Values saved_;
 };
 
@@ -107,13 +107,13 @@ TEST_F(AutoRunTest, DeletesOnlyValuesWhoseDataHasFlarnAfterTheStart) {
       {L"pvx full data", REG_SZ, Utf16(full_data), true},
       {L"pvx over data", REG_SZ, Utf16(over_data), false},
   };
-  for (const Case& c : cases) Write(key_, c.name, c.type, c.data);
-  ASSERT_EQ(ReadAll(key_).size(), std::size(cases));
+  for (const Case& c : cases) Write(key_.get(), c.name, c.type, c.data);
+  ASSERT_EQ(ReadAll(key_.get()).size(), std::size(cases));
 
   PluginHost host;
   EXPECT_EQ(host.Run("DeleteOldFlarnAutoRun", {}), std::vector<std::wstring>{});
 
-  Values after = ReadAll(key_);
+  Values after = ReadAll(key_.get());
   for (const Case& c : cases) {
     auto found = after.find(c.name);
     EXPECT_EQ(found == after.end(), c.deleted) << std::string(c.name.begin(), c.name.end());
@@ -127,7 +127,7 @@ TEST_F(AutoRunTest, AnEmptyRunKeyAndArgumentsLeftForTheScriptStayAsTheyAre) {
   PluginHost host;
   EXPECT_EQ(host.Run("DeleteOldFlarnAutoRun", {L"stays on the stack"}),
             std::vector<std::wstring>{L"stays on the stack"});
-  EXPECT_TRUE(ReadAll(key_).empty());
+  EXPECT_TRUE(ReadAll(key_.get()).empty());
 }
 
 // RegOpenKeyExW as the DLL calls it, recorded through its import table.
@@ -147,8 +147,8 @@ LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM ri
 }
 
 TEST_F(AutoRunTest, TheRunKeyIsOpenedOnlyToReadAndDeleteValues) {
-  Write(key_, L"Old", REG_SZ, Utf16(L"\"C:\\Apps\\Flarn\\Flarn.exe\" --autorun"));
-  Write(key_, L"Other", REG_SZ, Utf16(L"C:\\Tools\\tool.exe"));
+  Write(key_.get(), L"Old", REG_SZ, Utf16(L"\"C:\\Apps\\Flarn\\Flarn.exe\" --autorun"));
+  Write(key_.get(), L"Other", REG_SZ, Utf16(L"C:\\Tools\\tool.exe"));
   PluginHost host;
   std::vector<KeyOpen> opens;
   ImportHook hook(host.module(), "advapi32.dll", "RegOpenKeyExW", &RecordOpenKey);
@@ -161,7 +161,7 @@ TEST_F(AutoRunTest, TheRunKeyIsOpenedOnlyToReadAndDeleteValues) {
   EXPECT_EQ(opens[0].subkey, kRun);
   EXPECT_EQ(opens[0].rights, REGSAM(KEY_QUERY_VALUE | KEY_SET_VALUE));
   // Those rights are enough for the whole walk: the browser's entry went.
-  Values left = ReadAll(key_);
+  Values left = ReadAll(key_.get());
   EXPECT_EQ(left.count(L"Old"), 0u);
   EXPECT_EQ(left.count(L"Other"), 1u);
 }

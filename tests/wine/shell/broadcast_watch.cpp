@@ -42,6 +42,8 @@ int wmain(int argc, wchar_t** argv) {
                                 nullptr, wc.hInstance, nullptr);
   if (!window) return 1;
   std::wstring ready = std::wstring(argv[1]) + L".ready";
+  // Closed by hand: a stand-in for another program, built from none of the
+  // sources (nor their owners).
   CloseHandle(CreateFileW(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   for (DWORD start = GetTickCount(); g_count < wanted && GetTickCount() - start < limit;) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);

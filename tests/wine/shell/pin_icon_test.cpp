@@ -5,8 +5,8 @@
 // window of this test, which reads the icon size each time one arrives.
 // The destination list is a stub under Wine: its sequence is checked
 // against a stand-in.
-#include <shobjidl.h>
 #include <windows.h>
+#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
 #include "child_process.h"
 #include "import_hook.h"
 #include "plugin_host.h"
@@ -44,12 +45,12 @@ bool WaitForFile(const std::wstring& path, DWORD ms) {
 }
 
 void SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+  ScopedRegKey k;
+  ASSERT_EQ(
+      RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.put(), nullptr),
+      ERROR_SUCCESS);
+  RegSetValueExW(k.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  DWORD((text.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(k);
 }
 
 // Runs the probe under the given Wine version name ("" for the prefix's
@@ -93,9 +94,9 @@ class PinTest : public ::testing::Test {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     file_ = std::wstring(temp) + L"pvx shell pin.pvxpin";
-    HANDLE h = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
+    ScopedFile h(CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(h);
+    h.reset();
     ClearMarkers();
   }
   void TearDown() override {
@@ -177,11 +178,11 @@ class IconTest : public ::testing::Test {
   ShellStateLock lock_;  // taken before SetUp, given back after TearDown
   void SetUp() override {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kMetrics, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key_, nullptr),
+                              key_.put(), nullptr),
               ERROR_SUCCESS);
     saved_bytes_ = sizeof saved_;
-    had_value_ = RegQueryValueExW(key_, kIconSize, nullptr, &saved_type_, saved_, &saved_bytes_) ==
-                 ERROR_SUCCESS;
+    had_value_ = RegQueryValueExW(key_.get(), kIconSize, nullptr, &saved_type_, saved_,
+                                  &saved_bytes_) == ERROR_SUCCESS;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = BroadcastProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -197,21 +198,20 @@ class IconTest : public ::testing::Test {
     DestroyWindow(window_);
     UnregisterClassW(L"PvxShellBroadcastWatcher", GetModuleHandleW(nullptr));
     if (had_value_) {
-      RegSetValueExW(key_, kIconSize, 0, saved_type_, saved_, saved_bytes_);
+      RegSetValueExW(key_.get(), kIconSize, 0, saved_type_, saved_, saved_bytes_);
     } else {
-      RegDeleteValueW(key_, kIconSize);
+      RegDeleteValueW(key_.get(), kIconSize);
     }
-    RegCloseKey(key_);
   }
   void SetValue(DWORD type, const void* data, DWORD bytes) {
-    RegDeleteValueW(key_, kIconSize);
-    if (data) RegSetValueExW(key_, kIconSize, 0, type, static_cast<const BYTE*>(data), bytes);
+    RegDeleteValueW(key_.get(), kIconSize);
+    if (data) RegSetValueExW(key_.get(), kIconSize, 0, type, static_cast<const BYTE*>(data), bytes);
   }
   void SetText(const std::wstring& text) {
     SetValue(REG_SZ, text.c_str(), DWORD((text.size() + 1) * sizeof(wchar_t)));
   }
 
-  HKEY key_ = nullptr;
+  ScopedRegKey key_;
   bool had_value_ = false;
   DWORD saved_type_ = 0;
   BYTE saved_[512] = {};
@@ -279,16 +279,15 @@ struct Send {
   UINT flags;
   UINT timeout;
   bool operator==(const Send& o) const {
-    return window == o.window && message == o.message && flags == o.flags &&
-           timeout == o.timeout;
+    return window == o.window && message == o.message && flags == o.flags && timeout == o.timeout;
   }
 };
 void PrintTo(const KeyOpen& o, std::ostream* out) {
   *out << "{" << o.root << ", " << Narrow(o.subkey) << ", 0x" << std::hex << o.rights << "}";
 }
 void PrintTo(const Send& s, std::ostream* out) {
-  *out << "{" << s.window << ", 0x" << std::hex << s.message << ", flags 0x" << s.flags
-       << std::dec << ", " << s.timeout << " ms}";
+  *out << "{" << s.window << ", 0x" << std::hex << s.message << ", flags 0x" << s.flags << std::dec
+       << ", " << s.timeout << " ms}";
 }
 std::vector<KeyOpen>* g_opens = nullptr;
 std::vector<Send>* g_sends = nullptr;
@@ -306,8 +305,8 @@ LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM ri
 HWND g_stalled = nullptr;
 std::vector<DWORD>* g_stalled_waits = nullptr;
 
-LRESULT WINAPI RecordSend(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT flags,
-                          UINT timeout, PDWORD_PTR result) {
+LRESULT WINAPI RecordSend(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT flags, UINT timeout,
+                          PDWORD_PTR result) {
   if (g_sends) g_sends->push_back({window, message, flags, timeout});
   if (g_stalled && g_stalled_waits && window == HWND_BROADCAST) {
     DWORD start = GetTickCount();
@@ -323,17 +322,12 @@ LRESULT WINAPI RecordSend(HWND window, UINT message, WPARAM wp, LPARAM lp, UINT 
 class StalledWindow {
  public:
   StalledWindow() {
-    go_on_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, Main, this, 0, nullptr);
-    EXPECT_EQ(WaitForSingleObject(ready_, 10000), WAIT_OBJECT_0);
+    go_on_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    thread_.reset(CreateThread(nullptr, 0, Main, this, 0, nullptr));
+    EXPECT_EQ(WaitForSingleObject(ready_.get(), 10000), WAIT_OBJECT_0);
   }
-  ~StalledWindow() {
-    Resume();
-    CloseHandle(thread_);
-    CloseHandle(ready_);
-    CloseHandle(go_on_);
-  }
+  ~StalledWindow() { Resume(); }
   HWND window() const { return window_; }
   // Waits until the system counts the window's thread as hung: it has
   // taken no message for 5 s.
@@ -343,8 +337,8 @@ class StalledWindow {
   int Resume() {
     if (thread_ && !resumed_) {
       resumed_ = true;
-      SetEvent(go_on_);
-      EXPECT_EQ(WaitForSingleObject(thread_, 10000), WAIT_OBJECT_0);
+      SetEvent(go_on_.get());
+      EXPECT_EQ(WaitForSingleObject(thread_.get(), 10000), WAIT_OBJECT_0);
     }
     return received_;
   }
@@ -364,13 +358,13 @@ class StalledWindow {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"PvxShellStalledWindow";
     RegisterClassW(&wc);
-    self->window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10,
-                                    nullptr, nullptr, wc.hInstance, nullptr);
+    self->window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                    nullptr, wc.hInstance, nullptr);
     SetWindowLongPtrW(self->window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    SetEvent(self->ready_);
-    WaitForSingleObject(self->go_on_, 60000);  // not pumping: the stall
+    SetEvent(self->ready_.get());
+    WaitForSingleObject(self->go_on_.get(), 60000);  // not pumping: the stall
     for (DWORD start = GetTickCount(); GetTickCount() - start < 300;) {
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
       Sleep(10);
@@ -380,9 +374,9 @@ class StalledWindow {
     return 0;
   }
 
-  HANDLE go_on_ = nullptr;
-  HANDLE ready_ = nullptr;
-  HANDLE thread_ = nullptr;
+  ScopedHandle go_on_;
+  ScopedHandle ready_;
+  ScopedHandle thread_;
   HWND window_ = nullptr;
   bool resumed_ = false;
   int received_ = 0;
@@ -496,12 +490,12 @@ TEST(JumpListTest, DeletesTheBrowsersListAndReleasesTheObject) {
 }
 
 TEST(JumpListTest, TheExportReachesTheSystemsList) {
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  ScopedComInit com;
+  ASSERT_TRUE(SUCCEEDED(com.result()));
   // Wine's list is created but does not implement deleting.
   EXPECT_EQ(shell::DeleteBrowserJumpList(), E_NOTIMPL);
   PluginHost host;
   EXPECT_EQ(host.Run("ClearJumpList", {L"below"}), Words{L"below"});
-  CoUninitialize();
 }
 
 }  // namespace

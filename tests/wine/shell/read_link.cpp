@@ -1,9 +1,9 @@
 // For installer tests: "pvx_shell_readlink <shortcut> <out file>" writes
 // the shortcut's raw target, icon location and icon index as one line
 // "target|icon|index", or "unreadable" when it does not load.
+#include <windows.h>
 #include <objidl.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 
@@ -28,6 +28,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     link->Release();
   }
+  // Uninitialised by hand: a stand-in for another program, built from none of the
+  // sources (nor their owners).
   CoUninitialize();
   FILE* out = _wfopen(argv[2], L"w");
   if (!out) return 1;

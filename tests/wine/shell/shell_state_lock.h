@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/unique_win.h"
+
 namespace pvx::test {
 
 inline constexpr wchar_t kShellStateMutex[] = L"Local\\PvxShellTestState";
@@ -14,21 +16,18 @@ inline constexpr wchar_t kShellStateMutex[] = L"Local\\PvxShellTestState";
 class ShellStateLock {
  public:
   ShellStateLock() : mutex_(CreateMutexW(nullptr, FALSE, kShellStateMutex)) {
-    EXPECT_NE(mutex_, nullptr);
-    DWORD r = mutex_ ? WaitForSingleObject(mutex_, 60000) : WAIT_FAILED;
-    owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-    EXPECT_TRUE(owned_) << "the installer test kept the shell state for a minute";
-  }
-  ~ShellStateLock() {
-    if (owned_) ReleaseMutex(mutex_);
-    if (mutex_) CloseHandle(mutex_);
+    EXPECT_TRUE(mutex_);
+    DWORD r = mutex_ ? WaitForSingleObject(mutex_.get(), 60000) : WAIT_FAILED;
+    bool owned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    if (owned) hold_ = ScopedMutexHold(mutex_.get());
+    EXPECT_TRUE(owned) << "the installer test kept the shell state for a minute";
   }
   ShellStateLock(const ShellStateLock&) = delete;
   ShellStateLock& operator=(const ShellStateLock&) = delete;
 
  private:
-  HANDLE mutex_;
-  bool owned_ = false;
+  ScopedHandle mutex_;
+  ScopedMutexHold hold_;  // given back before the handle is closed
 };
 
 }  // namespace pvx::test

@@ -1,10 +1,10 @@
 // The shortcut exports on real .lnk files in the user's desktop folder,
 // and the application-id stamp through a stand-in link whose property
 // store records what it is given.
+#include <windows.h>
 #include <objidl.h>
 #include <propsys.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_win.h"
 #include "plugin_host.h"
 #include "shell/shortcuts_win.h"
 #include "shell_state_lock.h"
@@ -60,8 +61,9 @@ bool CreateLinkWithoutPath(const std::wstring& file) {
     return false;
   PIDLIST_ABSOLUTE item = nullptr;
   SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &item);
+  ScopedCoTaskMem item_owner(item);
   link->SetIDList(item);
-  CoTaskMemFree(item);
+  item_owner.reset();
   IPersistFile* persist = nullptr;
   HRESULT hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist));
   if (SUCCEEDED(hr)) {
@@ -120,23 +122,22 @@ std::optional<Link> ReadLink(const std::wstring& file) {
 }
 
 std::string Bytes(const std::wstring& file) {
-  HANDLE h =
-      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "(missing)";
-  std::string bytes(GetFileSize(h, nullptr), '\0');
+  ScopedFile h(
+      CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return "(missing)";
+  std::string bytes(GetFileSize(h.get(), nullptr), '\0');
   DWORD read = 0;
-  ReadFile(h, bytes.data(), DWORD(bytes.size()), &read, nullptr);
-  CloseHandle(h);
+  ReadFile(h.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr);
+  h.reset();
   bytes.resize(read);
   return bytes;
 }
 
 void WriteBytes(const std::wstring& file, const std::string& bytes) {
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ScopedFile h(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(h);
   DWORD written = 0;
-  WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-  CloseHandle(h);
+  WriteFile(h.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr);
 }
 
 bool Exists(const std::wstring& path) {
@@ -150,8 +151,9 @@ std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end(
 class ShortcutTest : public ::testing::Test {
  protected:
   ShellStateLock lock_;  // taken before SetUp, given back after TearDown
+  ScopedComInit com_;    // the test's thread, for as long as the fixture lives
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_TRUE(SUCCEEDED(com_.result()));
     desktop_ = Folder(CSIDL_DESKTOPDIRECTORY);
     common_ = Folder(CSIDL_COMMON_DESKTOPDIRECTORY);
     ASSERT_FALSE(desktop_.empty());
@@ -165,7 +167,6 @@ class ShortcutTest : public ::testing::Test {
     for (const std::wstring& f : files_) DeleteFileW(f.c_str());
     RemoveDirectoryW(sub_.c_str());
     RemoveDirectoryW(dir_lnk_.c_str());
-    CoUninitialize();
   }
 
   std::wstring Track(std::wstring file) {
@@ -248,12 +249,12 @@ TEST_F(ShortcutTest, UpdateRetargetsMatchingDesktopShortcutsAndMovesIcoIcons) {
   // A locked shortcut is skipped and the rest are still processed.
   std::wstring locked =
       MakeLink(desktop_ + L"\\pvx locked.lnk", old_target, L"C:\\Old\\app.ico", 0);
-  HANDLE lock = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  ScopedFile lock(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(lock);
 
   PluginHost host;
   EXPECT_EQ(host.Run("UpdateMyShortCut", {L"c:\\old\\APP.EXE", L"D:\\New\\app.exe"}), Words{});
-  CloseHandle(lock);
+  lock.reset();
 
   for (const Case& c : cases) {
     std::optional<Link> l = ReadLink(desktop_ + L"\\" + c.name);
@@ -293,9 +294,9 @@ TEST_F(ShortcutTest, ShortcutsAreOpenedForWritingOnlyToBeChanged) {
   // it, not write it.
   const std::wstring target = L"C:\\Old\\app.exe";
   std::wstring held = MakeLink(desktop_ + L"\\pvx held.lnk", target, L"C:\\Old\\app.ico", 0);
-  HANDLE other = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  ScopedFile other(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(other);
 
   PluginHost host;
   // Changing it needs it opened for writing, which is refused meanwhile:
@@ -304,7 +305,7 @@ TEST_F(ShortcutTest, ShortcutsAreOpenedForWritingOnlyToBeChanged) {
   EXPECT_EQ(ReadLink(held)->target, target);
   // Deleting it needs only its target read.
   host.Run("DeleteMyShortCut", {target});
-  CloseHandle(other);
+  other.reset();
   EXPECT_FALSE(Exists(held));
 }
 

@@ -4,18 +4,19 @@
 //                                   "pvxdone" on <file> as an end marker
 //   pvx_shell_probe RefreshIcons
 // Exit code: major * 100 + minor of the version the program saw.
+#include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <string>
 
+#include "base/unique_win.h"
 #include "plugin_host.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 1;
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // as the installer's thread has
   {
+    pvx::ScopedComInit com;  // as the installer's thread has
     pvx::test::PluginHost host;
     std::wstring what = argv[1];
     if (what == L"pins" && argc >= 3) {
@@ -27,7 +28,6 @@ int wmain(int argc, wchar_t** argv) {
       host.Run("RefreshIcons", {});
     }
   }
-  CoUninitialize();
   OSVERSIONINFOW v = {};
   v.dwOSVersionInfoSize = sizeof v;
   GetVersionExW(&v);

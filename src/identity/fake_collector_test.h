@@ -10,9 +10,9 @@
 
 namespace pvx::guid::testing {
 
-class GivenCollector : public HardwareManagerBase {
+class FakeCollector : public HardwareManagerBase {
  public:
-  explicit GivenCollector(std::vector<std::string> values) : given_(std::move(values)) {}
+  explicit FakeCollector(std::vector<std::string> values) : given_(std::move(values)) {}
   // The given values, as they are, and no fault.
   int Collect() override {
     values_ = given_;
