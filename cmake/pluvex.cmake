@@ -25,9 +25,15 @@ set(PVX_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # template (a string's allocation, say) came out once per file that uses
 # it; and it inlines small functions, or a function called once, only
 # where that is cheaper than the call. The hot files get all of it back.
+# The Windows build, optimised again at link time over the whole binary,
+# keeps GCC's own -Oz choices: there a template has one body whatever the
+# number of files, and a function called once in the whole binary goes
+# into its caller (about 7 KB less on x86 than with the limits above).
 set(PVX_OPTIMIZE "size" CACHE STRING "Release optimisation: size or speed")
 set_property(CACHE PVX_OPTIMIZE PROPERTY STRINGS size speed)
-if(PVX_OPTIMIZE STREQUAL "size")
+if(PVX_OPTIMIZE STREQUAL "size" AND WIN32)
+  set(PVX_RELEASE_OPT -Oz)
+elseif(PVX_OPTIMIZE STREQUAL "size")
   set(PVX_RELEASE_OPT "-Oz -fno-ipa-sra -fno-ipa-cp-clone -fno-inline-small-functions -fno-inline-functions-called-once")
 elseif(PVX_OPTIMIZE STREQUAL "speed")
   set(PVX_RELEASE_OPT -O2)
@@ -43,6 +49,18 @@ if(WIN32)
   add_compile_options(-ffunction-sections -fdata-sections
                       $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/lean_libstdcxx.h>)
   add_link_options(-Wl,--gc-sections)
+  # Link-time optimisation for what ships (pvx_ship): the linker then sees
+  # the whole binary, drops the out-of-line copies of inline functions that
+  # each source kept and shares one body of each library template (about
+  # 18 KB of the x86 DLL, 28 KB of the amd64 one). Each function keeps the
+  # optimisation of the file it came from, so the hot files stay -O2. One
+  # partition: GCC 12's partitioned link stops with an internal error on
+  # these objects, and one partition gives the same bytes on every run.
+  # The objects carry their plain code as well, which the test programs
+  # link as before (GCC 12's link-time optimiser also stops on some of
+  # them).
+  add_compile_options(-flto -ffat-lto-objects)
+  add_link_options("$<IF:$<BOOL:$<TARGET_PROPERTY:PVX_LTO>>,-flto;-flto-partition=one,-fno-lto>")
 endif()
 
 # A stack buffer overrun ends the process instead of returning through a
@@ -128,6 +146,12 @@ function(pvx_ship target folder)
   pvx_lean_flags(${target} ${folder})
   if(WIN32)
     target_link_libraries(${target} PRIVATE pvx_runtime)
+    set_property(TARGET ${target} PROPERTY PVX_LTO ON)
+    # Plain code, not link-time code: the C++ and GCC runtimes' objects
+    # that call these replacements are pulled in after the link-time
+    # optimiser has run, and it would have dropped every definition that no
+    # code of ours calls.
+    target_compile_options(pvx_runtime PRIVATE -fno-lto)
     target_link_options(${target} PRIVATE -s)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
