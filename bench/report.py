@@ -91,32 +91,26 @@ def main(argv):
     labels = [label for label, _ in sets]
     peered = {k: v for k, v in pairs.items() if any("Peer" in s for s in v.values())}
     floored = {k: v for k, v in pairs.items() if any("Floor" in s for s in v.values())}
-    if peered:
-        print("Pairs: peer time / our time (above 1: ours is faster)\n")
+    # Peers: peer time over ours (above 1: ours is faster). Floors: our
+    # time over the floor's (1 at best).
+    for keys, other, title, ratio_of in (
+            (peered, "Peer", "Pairs: peer time / our time (above 1: ours is faster)",
+             lambda ours, them: ratio(them, ours)),
+            (floored, "Floor", "Floors: our time / floor time (1 at best)",
+             lambda ours, them: ratio(ours, them))):
+        if not keys:
+            continue
+        print(title + "\n")
         header = ["program", "pair", "arguments"]
         for label in labels:
-            header += [f"ours ({label})", f"peer ({label})", f"ratio ({label})"]
+            header += [f"ours ({label})", f"{other.lower()} ({label})", f"ratio ({label})"]
         rows = []
-        for (program, pair, args) in sorted(peered):
+        for (program, pair, args) in sorted(keys):
             row = [program, pair, args.lstrip("/") or "-"]
             for label in labels:
                 sides = pairs[(program, pair, args)].get(label, {})
-                ours, peer = sides.get("Ours"), sides.get("Peer")
-                row += [human(ours), human(peer), ratio(peer, ours)]
-            rows.append(row)
-        table(header, rows)
-    if floored:
-        print("Floors: our time / floor time (1 at best)\n")
-        header = ["program", "pair", "arguments"]
-        for label in labels:
-            header += [f"ours ({label})", f"floor ({label})", f"ratio ({label})"]
-        rows = []
-        for (program, pair, args) in sorted(floored):
-            row = [program, pair, args.lstrip("/") or "-"]
-            for label in labels:
-                sides = pairs[(program, pair, args)].get(label, {})
-                ours, floor = sides.get("Ours"), sides.get("Floor")
-                row += [human(ours), human(floor), ratio(ours, floor)]
+                ours, them = sides.get("Ours"), sides.get(other)
+                row += [human(ours), human(them), ratio_of(ours, them)]
             rows.append(row)
         table(header, rows)
     if single:
