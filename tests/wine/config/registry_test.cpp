@@ -8,7 +8,7 @@
 #include "base/wide_win.h"
 #include "child_process.h"
 #include "config/config_cipher.h"
-#include "import_hook.h"
+#include "key_open_recorder.h"
 #include "plugin_host.h"
 
 namespace pvx::test {
@@ -125,29 +125,13 @@ TEST_F(PreInstalledTnTest, SixtyFourBitPlugInReadsTheThirtyTwoBitView) {
   EXPECT_EQ(RunInstaller(), L"view32");
 }
 
-// RegOpenKeyExW as the DLL calls it, recorded through its import table.
-struct KeyOpen {
-  HKEY root;
-  std::wstring subkey;
-  REGSAM rights;
-};
-std::vector<KeyOpen>* g_opens = nullptr;
-decltype(&::RegOpenKeyExW) g_open_key = nullptr;
-LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM rights, PHKEY out) {
-  if (g_opens) g_opens->push_back({root, subkey ? subkey : L"", rights});
-  return g_open_key(root, subkey, options, rights, out);
-}
-
 TEST_F(PreInstalledTnTest, TheKeyIsOpenedOnlyToQueryItsValues) {
   // "from" alone, so that both values are queried through the one key.
   WriteFlarnKey(std::nullopt, Enciphered(u"xyz_zvbrowser_ie_dg"));
   PluginHost host;
-  std::vector<KeyOpen> opens;
-  ImportHook hook(host.module(), "advapi32.dll", "RegOpenKeyExW", &RecordOpenKey);
-  g_open_key = hook.original<decltype(&::RegOpenKeyExW)>();
-  g_opens = &opens;
+  KeyOpenRecorder recorder(host.module());
   EXPECT_EQ(host.Run("GetPreInstMainTn", {}), Words{L"xyz_zvbrowser"});
-  g_opens = nullptr;
+  std::vector<KeyOpen> opens = recorder.Take();
   const REGSAM view = sizeof(void*) == 8 ? KEY_WOW64_32KEY : 0;
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].root, HKEY_LOCAL_MACHINE);

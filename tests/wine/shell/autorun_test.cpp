@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/unique_win.h"
-#include "import_hook.h"
+#include "key_open_recorder.h"
 #include "plugin_host.h"
 #include "shell_state_lock.h"
 
@@ -130,32 +130,13 @@ TEST_F(AutoRunTest, AnEmptyRunKeyAndArgumentsLeftForTheScriptStayAsTheyAre) {
   EXPECT_TRUE(ReadAll(key_.get()).empty());
 }
 
-// RegOpenKeyExW as the DLL calls it, recorded through its import table.
-struct KeyOpen {
-  HKEY root;
-  std::wstring subkey;
-  REGSAM rights;
-  bool operator==(const KeyOpen& o) const {
-    return root == o.root && subkey == o.subkey && rights == o.rights;
-  }
-};
-std::vector<KeyOpen>* g_opens = nullptr;
-decltype(&::RegOpenKeyExW) g_open_key = nullptr;
-LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM rights, PHKEY out) {
-  if (g_opens) g_opens->push_back({root, subkey ? subkey : L"", rights});
-  return g_open_key(root, subkey, options, rights, out);
-}
-
 TEST_F(AutoRunTest, TheRunKeyIsOpenedOnlyToReadAndDeleteValues) {
   Write(key_.get(), L"Old", REG_SZ, Utf16(L"\"C:\\Apps\\Flarn\\Flarn.exe\" --autorun"));
   Write(key_.get(), L"Other", REG_SZ, Utf16(L"C:\\Tools\\tool.exe"));
   PluginHost host;
-  std::vector<KeyOpen> opens;
-  ImportHook hook(host.module(), "advapi32.dll", "RegOpenKeyExW", &RecordOpenKey);
-  g_open_key = hook.original<decltype(&::RegOpenKeyExW)>();
-  g_opens = &opens;
+  KeyOpenRecorder recorder(host.module());
   EXPECT_EQ(host.Run("DeleteOldFlarnAutoRun", {}), std::vector<std::wstring>{});
-  g_opens = nullptr;
+  std::vector<KeyOpen> opens = recorder.Take();
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].root, HKEY_CURRENT_USER);
   EXPECT_EQ(opens[0].subkey, kRun);

@@ -18,6 +18,7 @@
 #include "base/unique_win.h"
 #include "child_process.h"
 #include "import_hook.h"
+#include "key_open_recorder.h"
 #include "plugin_host.h"
 #include "shell/shell_platform_win.h"
 #include "shell_state_lock.h"
@@ -263,16 +264,8 @@ TEST_F(IconTest, FromVersion62OnlyTheAssociationNoticeIsSent) {
   EXPECT_EQ(ReadIconSize(), L"32");
 }
 
-// What the DLL passes to RegOpenKeyExW and SendMessageTimeoutW, recorded
-// through its import table and forwarded to the system.
-struct KeyOpen {
-  HKEY root;
-  std::wstring subkey;
-  REGSAM rights;
-  bool operator==(const KeyOpen& o) const {
-    return root == o.root && subkey == o.subkey && rights == o.rights;
-  }
-};
+// What the DLL passes to SendMessageTimeoutW, recorded through its import
+// table and forwarded to the system (its key opens: key_open_recorder.h).
 struct Send {
   HWND window;
   UINT message;
@@ -282,22 +275,13 @@ struct Send {
     return window == o.window && message == o.message && flags == o.flags && timeout == o.timeout;
   }
 };
-void PrintTo(const KeyOpen& o, std::ostream* out) {
-  *out << "{" << o.root << ", " << Narrow(o.subkey) << ", 0x" << std::hex << o.rights << "}";
-}
 void PrintTo(const Send& s, std::ostream* out) {
   *out << "{" << s.window << ", 0x" << std::hex << s.message << ", flags 0x" << s.flags << std::dec
        << ", " << s.timeout << " ms}";
 }
-std::vector<KeyOpen>* g_opens = nullptr;
 std::vector<Send>* g_sends = nullptr;
-decltype(&::RegOpenKeyExW) g_open_key = nullptr;
 decltype(&::SendMessageTimeoutW) g_send = nullptr;
 
-LSTATUS WINAPI RecordOpenKey(HKEY root, LPCWSTR subkey, DWORD options, REGSAM rights, PHKEY out) {
-  if (g_opens) g_opens->push_back({root, subkey ? subkey : L"", rights});
-  return g_open_key(root, subkey, options, rights, out);
-}
 // With a stalled window named, each broadcast is first sent to that window
 // alone, as the DLL asked for it, and the time it held the sender noted:
 // other programs' windows (other tests run beside this one) may be slow to
@@ -417,12 +401,9 @@ TEST_F(IconTest, AHungWindowDoesNotHoldTheBroadcasts) {
 TEST_F(IconTest, TheIconSizeKeyIsOpenedWithTheOneRightEachStepUses) {
   SetText(L"32");
   PluginHost host;
-  std::vector<KeyOpen> opens;
-  ImportHook hook(host.module(), "advapi32.dll", "RegOpenKeyExW", &RecordOpenKey);
-  g_open_key = hook.original<decltype(&::RegOpenKeyExW)>();
-  g_opens = &opens;
+  KeyOpenRecorder recorder(host.module());
   EXPECT_EQ(host.Run("RefreshIcons", {}), Words{});
-  g_opens = nullptr;
+  std::vector<KeyOpen> opens = recorder.Take();
   // Read, then the smaller size written and the user's size written back.
   EXPECT_EQ(opens, (std::vector<KeyOpen>{{HKEY_CURRENT_USER, kMetrics, KEY_QUERY_VALUE},
                                          {HKEY_CURRENT_USER, kMetrics, KEY_SET_VALUE},
