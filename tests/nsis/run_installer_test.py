@@ -72,7 +72,9 @@ def main():
             failures.append("check program %s failed" % args.check)
     if failures:
         print("\n".join(got))
-        print("FAIL:\n  " + "\n  ".join(failures))
+        # What Wine printed tells a crash or a killed installer from a wrong answer.
+        print(open(log_path, errors="replace").read())
+        print("FAIL (exit code %d):\n  %s" % (rc, "\n  ".join(failures)))
         return 1
     print("PASS: %d results" % len(got))
     return 0
