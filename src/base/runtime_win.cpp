@@ -286,3 +286,18 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 
 }  // namespace __gnu_cxx
+
+// The start-up code patches data that refers to another DLL's variables
+// ("pseudo-relocations") before any constructor runs. These binaries link
+// with --disable-auto-import and --disable-runtime-pseudo-reloc (see
+// cmake/pluvex.cmake), so the linker refuses to make any and the list is
+// always empty. The runtime's patcher would still bring its section
+// look-ups, its stdio error report and two more kernel32 imports along
+// (some 4 KB of the x86 DLL); this one only checks that there is nothing
+// to patch, and stops the load otherwise rather than run unpatched code.
+extern "C" char __RUNTIME_PSEUDO_RELOC_LIST__;
+extern "C" char __RUNTIME_PSEUDO_RELOC_LIST_END__;
+
+extern "C" void _pei386_runtime_relocator(void) {
+  if (&__RUNTIME_PSEUDO_RELOC_LIST__ != &__RUNTIME_PSEUDO_RELOC_LIST_END__) std::abort();
+}

@@ -8,6 +8,7 @@
 
 #include "base/number.h"
 #include "base/text.h"
+#include "base/thread_slot.h"
 
 namespace pvx::config {
 namespace {
@@ -92,7 +93,7 @@ void AppendEscaped(std::string* out, std::string_view text) {
 }
 
 // The resume point of the parse running on this thread, or null.
-thread_local void** t_parse_resume = nullptr;
+ThreadSlot g_parse_resume;
 
 // Parses a zero-terminated copy of the text; false on any parse failure or
 // on nesting the stack should not be asked to carry.
@@ -108,14 +109,15 @@ bool Parse(std::string_view utf8, std::string* buffer, rapidxml::xml_document<>*
   if (!NestingWithin(utf8, kMaxNesting)) return false;
   buffer->assign(utf8);  // the parser writes into it; its zero ends the text
   void* resume[5];       // __builtin_setjmp's buffer
-  void** volatile outer = t_parse_resume;
+  void* volatile outer = g_parse_resume.Get();
   if (__builtin_setjmp(resume) != 0) {
-    t_parse_resume = outer;
+    g_parse_resume.Set(outer);
     return false;
   }
-  t_parse_resume = resume;
+  // Without a slot a failure would have nowhere to return to.
+  if (!g_parse_resume.Set(resume)) return false;
   doc->parse<0>(buffer->data());
-  t_parse_resume = outer;
+  g_parse_resume.Set(outer);
   return true;
 }
 // Index just past `token` at or after `from`, or npos.
@@ -403,6 +405,8 @@ namespace rapidxml {
 
 // Called by the parser at the first fault of a document; leaves that parse
 // at its resume point (see Parse above).
-void parse_error_handler(const char*, void*) { __builtin_longjmp(pvx::config::t_parse_resume, 1); }
+void parse_error_handler(const char*, void*) {
+  __builtin_longjmp(static_cast<void**>(pvx::config::g_parse_resume.Get()), 1);
+}
 
 }  // namespace rapidxml

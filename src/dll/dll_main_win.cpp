@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/thread_slot.h"
 #include "frame/frame_win.h"
 
 extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);  // RtlGenRandom
@@ -41,7 +42,11 @@ __attribute__((no_stack_protector)) void NTAPI SeedStackGuard(PVOID, DWORD reaso
 extern "C" __attribute__((section(".CRT$XLB"), used))
 const PIMAGE_TLS_CALLBACK pvx_seed_stack_guard = SeedStackGuard;
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) pvx::frame::SetModule(instance);
+  // Unloaded while the process goes on (reserved is null): the TLS indexes
+  // go back, as the installer may load the library again. At process exit
+  // there is nothing to give back to.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) pvx::ReleaseThreadSlots();
   return TRUE;
 }

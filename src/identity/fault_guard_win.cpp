@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "identity/fault_guard.h"
+#include "base/thread_slot.h"
 #include "identity/fault_guard_win.h"
 
 namespace pvx::guid {
@@ -72,7 +73,11 @@ struct GuardFrame {
 
 namespace {
 
-thread_local GuardFrame* t_innermost = nullptr;
+// The innermost guard running on this thread. A system TLS slot, as the
+// vectored handler reads it on whichever thread faulted, maybe inside the
+// heap: the compiler's emulated thread_local would allocate there.
+ThreadSlot g_innermost;
+GuardFrame* Innermost() { return static_cast<GuardFrame*>(g_innermost.Get()); }
 
 // The address range of the image this library is linked into. A fault
 // raised there is ours to turn into the fallback. One raised in system
@@ -148,7 +153,7 @@ bool IsOwnFault(const EXCEPTION_RECORD* record) {
 
 void PointAtResume(CONTEXT* c, GuardFrame* frame) {
   // Disarmed first: a fault on the way back belongs to the guard around.
-  t_innermost = frame->outer;
+  g_innermost.Set(frame->outer);
 #if defined(__x86_64__)
   c->Rsp = (c->Rsp & ~DWORD64(15)) - 8;  // as just after a call
   c->Rcx = DWORD64(frame);
@@ -182,7 +187,7 @@ void* ReadSehChain() {
 void WriteSehChain(void* head) { asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory"); }
 #else
 LONG CALLBACK OnVectoredException(EXCEPTION_POINTERS* info) {
-  GuardFrame* frame = t_innermost;
+  GuardFrame* frame = Innermost();
   if (frame == nullptr || !IsOwnFault(info->ExceptionRecord)) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
@@ -196,7 +201,7 @@ LONG CALLBACK OnVectoredException(EXCEPTION_POINTERS* info) {
 // CreateFileW's failure value holds nothing, as null does.
 GuardedHandle::GuardedHandle(HANDLE handle)
     : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {
-  if (t_innermost != nullptr) t_innermost->Own(this);
+  if (GuardFrame* frame = Innermost()) frame->Own(this);
 }
 
 GuardedHandle::~GuardedHandle() {
@@ -206,7 +211,10 @@ GuardedHandle::~GuardedHandle() {
 bool RunGuarded(void (*body)(void*), void* context) {
   LearnOwnImage();
   GuardFrame frame;
-  frame.outer = t_innermost;
+  frame.outer = Innermost();
+  // Without a slot no fault could find this guard: the body is not run,
+  // as if it had faulted (the system has no TLS index left).
+  if (!g_innermost.Set(frame.outer)) return false;
 #if defined(__i386__)
   frame.seh_next = ReadSehChain();
   frame.seh_handler = reinterpret_cast<void*>(&OnRegisteredException);
@@ -218,10 +226,10 @@ bool RunGuarded(void (*body)(void*), void* context) {
 #endif
   volatile bool ok = false;
   if (__builtin_setjmp(frame.resume) == 0) {
-    t_innermost = &frame;
+    g_innermost.Set(&frame);
     body(context);
     ok = true;
-    t_innermost = frame.outer;
+    g_innermost.Set(frame.outer);
     frame.HandOver();
   } else {
     frame.CloseOwned();
