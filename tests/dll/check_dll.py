@@ -55,6 +55,10 @@ SEARCHED_DLLS = {"iphlpapi.dll", "version.dll"}
 # guard set-up asks the crypto provider, which loads it (and its own
 # libraries) into the installer before the first export runs.
 LOAD_TIME_FUNCTIONS = {"CryptAcquireContextA", "CryptAcquireContextW", "CryptGenRandom"}
+# Nothing of the DLL makes its own pages writable or executable: the import
+# would mean the start-up code's relocation patcher came back (it would
+# patch code and constants at every load; see src/base/runtime_win.cpp).
+UNPROTECTING_FUNCTIONS = {"VirtualProtect", "VirtualProtectEx"}
 
 
 def stack_protector_problems(path):
@@ -107,6 +111,9 @@ def main():
     at_load = functions & LOAD_TIME_FUNCTIONS
     if at_load:
         errors.append("imports functions that do work when the DLL loads: %s" % sorted(at_load))
+    unprotecting = functions & UNPROTECTING_FUNCTIONS
+    if unprotecting:
+        errors.append("imports functions that change page protection: %s" % sorted(unprotecting))
     for path in [dll] + a.tool:
         problems = pe_file.hardening_problems(pe_file.PeFile.read(path), tool=path in a.tool)
         errors += ["%s: %s" % (os.path.basename(path), e) for e in problems]
