@@ -77,6 +77,13 @@ class Story:
     def wine(self, *cmd, timeout=180):
         return nsis_run.run(self.a.wine_run, cmd, os.path.join(self.out, "wine.log"), timeout)
 
+    def run_setup(self, exe, log, silent):
+        """A setup with its log at `log`; one that aborted before it opened
+        its log (the plug-ins folder race, see nsis_run) runs again."""
+        return nsis_run.run_installer(
+            self.a.wine_run, [exe, *self.setup_args(log, silent)],
+            os.path.join(self.out, "wine.log"), lambda: not os.path.exists(log), 180)
+
     def start(self, *cmd):
         # Straight under wine, so that ending our process ends the program.
         p = nsis_run.start(self.a.wine_run, cmd, direct=True)
@@ -200,14 +207,14 @@ class Story:
             if not self.wait_for(lambda: any(l.startswith(ready) for l in self.lines(record)), 20):
                 raise StoryError("the stand-in for the other setup did not start")
             log = os.path.join(self.logs, "busy%d.log" % n)
-            rc = self.wine(self.setup, *self.setup_args(log, True))
+            rc = self.run_setup(self.setup, log, True)
             steps = self.show("a setup while %s" % title, rc, log)
             other.kill()
             other.wait()
             yield Scene("busy", title, rc, steps, other=other_kind)
 
     def install(self, name, title, log, silent):
-        rc = self.wine(self.setup, *self.setup_args(log, silent))
+        rc = self.run_setup(self.setup, log, silent)
         return Scene(name, title, rc, self.show(title, rc, log))
 
     def play(self):
@@ -239,7 +246,7 @@ class Story:
         yield scene
 
         log = os.path.join(logs, "downgrade.log")
-        rc = self.wine(self.old_setup, *self.setup_args(log, True))
+        rc = self.run_setup(self.old_setup, log, True)
         title = "an older setup (%s)" % OLD_VERSION
         yield Scene("downgrade", title, rc, self.show(title, rc, log))
 

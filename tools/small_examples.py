@@ -43,7 +43,9 @@ def main():
         except nsis_run.BuildError as e:
             print(e)
             return 1
-        rc |= nsis_run.run(a.wine_run, [installer, "/S"], os.path.join(out, "wine.log"))
+        rc |= nsis_run.run_installer(
+            a.wine_run, [installer, "/S"], os.path.join(out, "wine.log"),
+            lambda: not nsis_run.read_results(results, errors="replace"))
         print("== %s (examples/%s.nsi)" % (name, name))
         if os.path.exists(results):
             for line in nsis_run.read_results(results, errors="replace"):

@@ -104,8 +104,10 @@ def main():
                 failures.append("%s: makensis: %s" % (where, said.strip()))
                 continue
             exes = sorted(glob.glob(os.path.join(work, "*.exe")), key=os.path.getmtime)
-            rc = nsis_run.run(a.wine_run, [exes[-1], "/S"], os.path.join(work, "wine.log"),
-                              timeout=300)
+            if os.path.exists(result):
+                os.remove(result)
+            rc = nsis_run.run_installer(a.wine_run, [exes[-1], "/S"], os.path.join(work, "wine.log"),
+                                        lambda: not os.path.exists(result), timeout=300)
             got = open(result, "rb").read().decode("utf-8", "replace") if os.path.exists(result) else None
             if rc != 0 or got != SENTINEL:
                 failures.append("%s: exit code %d, stack after the block %r (wanted %r)"

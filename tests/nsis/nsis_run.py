@@ -6,7 +6,8 @@ what it wrote: the one way every installer test and the example do it.
 - run() / output() / start(): a program under Wine with its output going to
   a file, never to a pipe of ours: Wine's background processes (explorer,
   services) keep the descriptors of the program that started them, so a
-  pipe would stay open long after the program ended.
+  pipe would stay open long after the program ended; run_installer(): an
+  installer, run again when it lost the plug-ins folder race (see there).
 - read_results(), read_expectation(), compare(), compare_labels(): the
   UTF-16LE "label=value" lines the test harness (harness.nsh) writes,
   against an expectation.
@@ -63,6 +64,30 @@ def run(wine_run, args, log, timeout=600):
     with open(log, "ab") as f:
         return subprocess.run([wine_run] + list(args), stdin=subprocess.DEVNULL, stdout=f,
                               stderr=subprocess.STDOUT, timeout=timeout).returncode
+
+
+# NSIS makes an installer's plug-ins folder in the shared temporary folder:
+# it asks the system for a unique file name, deletes that file and makes a
+# folder of the name. Installers that start at one instant in one prefix
+# (the tests run in parallel) draw the same names, and one may take
+# another's between the two steps; the loser aborts ("Can't initialize
+# plug-ins directory", exit code 2) before its first plug-in call: 3 of
+# 240 installers that call InitPluginsDir first thing, started 16 at a time.
+ABORTED = 2
+
+
+def run_installer(wine_run, args, log, wrote_nothing, timeout=600, tries=4):
+    """Runs an installer as run() does. One that aborted before it wrote
+    anything (the caller's wrote_nothing() says so) lost that race and is
+    run again, up to `tries` runs in all; a script that aborts at once by
+    itself still fails, only later. Returns the last exit code."""
+    for attempt in range(1, tries + 1):
+        rc = run(wine_run, args, log, timeout)
+        if rc != ABORTED or not wrote_nothing() or attempt == tries:
+            return rc
+        with open(log, "a") as f:
+            f.write("[run %d aborted before its first result: run again]\n" % attempt)
+    return rc
 
 
 def output(wine_run, args, timeout=180):

@@ -58,7 +58,8 @@ def main():
         return 1
 
     log_path = os.path.join(work, "wine.log")
-    rc = nsis_run.run(args.wine_run, [installer, "/S"], log_path)
+    rc = nsis_run.run_installer(args.wine_run, [installer, "/S"], log_path,
+                                lambda: not nsis_run.read_results(results, errors="replace"))
     if not os.path.exists(results):
         print(open(log_path, errors="replace").read())
         print("FAIL: the installer wrote no results (exit code %d)" % rc)

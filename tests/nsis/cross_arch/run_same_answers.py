@@ -163,7 +163,9 @@ def run_one(runner, target, plugins, x86_helpers, x64_helpers, script, include_d
             "HANDLE=" + handle])
     except nsis_run.BuildError as e:
         return {}, ["%s: %s" % (target, e)]
-    runner.wine(installer, "/S", check=False)
+    nsis_run.run_installer(runner.wine_run, [installer, "/S"], os.path.join(runner.work, "wine.log"),
+                           lambda: not nsis_run.read_results(results, errors="replace"),
+                           timeout=300)
 
     got = nsis_run.labels(nsis_run.read_results(results, errors="replace"))
     tray_lines = read_lines(tray_record)
