@@ -40,6 +40,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "log/clock.h"
 #include "log/controller.h"
@@ -265,6 +266,19 @@ bool SameLines() {
 }
 
 const bool g_same = SameLines();
+
+// An installer always has more than one thread (the log's own flush timer
+// runs on a pool thread, and the host has its window thread), so every
+// lock in it takes the atomic path. A process of one thread would give the
+// floor's mutex the C library's single-thread path instead, a compare and
+// exchange without its lock prefix: 3.6 ns for the pair against 11 ns with
+// a second thread alive, while ours is atomic whatever the process.
+const bool g_second_thread = [] {
+  std::thread([] {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }).detach();
+  return true;
+}();
 
 // User and system processor time of this thread so far, in nanoseconds.
 void ThreadTimes(double* user, double* system) {
