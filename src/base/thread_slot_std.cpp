@@ -6,6 +6,7 @@ namespace pvx {
 namespace {
 constexpr uint32_t kSlots = 8;
 std::atomic<uint32_t> g_next{0};
+std::atomic<ThreadSlot*> g_held{nullptr};
 thread_local void* t_values[kSlots];
 }  // namespace
 
@@ -20,13 +21,23 @@ bool ThreadSlot::Set(void* value) {
     uint32_t made = g_next.fetch_add(1);
     if (made >= kSlots) return false;
     // Indexes are not reused natively: the loser's is simply lost.
-    if (index_.compare_exchange_strong(index, made, std::memory_order_acq_rel)) index = made;
+    if (index_.compare_exchange_strong(index, made, std::memory_order_acq_rel)) {
+      index = made;
+      next_ = g_held.load(std::memory_order_relaxed);
+      while (!g_held.compare_exchange_weak(next_, this, std::memory_order_release)) {
+      }
+    }
   }
   if (index >= kSlots) return false;
   t_values[index] = value;
   return true;
 }
 
-void ReleaseThreadSlots() {}
+// The slots read null again; their indexes are not handed out again.
+void ReleaseThreadSlots() {
+  for (ThreadSlot* s = g_held.exchange(nullptr); s != nullptr; s = s->next_) {
+    s->index_.store(ThreadSlot::kNone, std::memory_order_release);
+  }
+}
 
 }  // namespace pvx

@@ -29,6 +29,9 @@ TEST(ThreadSlotTest, EachThreadAndEachSlotHoldsItsOwnValue) {
   g_first.Set(nullptr);
   EXPECT_EQ(g_first.Get(), nullptr);
   EXPECT_EQ(g_second.Get(), &b);
+
+  ReleaseThreadSlots();  // as at an unload: every slot reads null again
+  EXPECT_EQ(g_second.Get(), nullptr);
 }
 
 }  // namespace
