@@ -1,8 +1,9 @@
 // The process-wide controller. The trace backend, the system services and
-// the controller are statics of this one file, so they are constructed in
-// this order when the DLL loads and destroyed in the reverse order when it
-// unloads: the controller's destructor closes (and so flushes) every
-// device while the system services are still there.
+// the controller are made on the first call that needs them, not when the
+// DLL loads (most installers' first calls never log), in this order, and
+// destroyed in the reverse order when the DLL unloads: the controller's
+// destructor closes (and so flushes) every device while the system
+// services are still there.
 #include "log/controller_instance_win.h"
 
 #include <windows.h>
@@ -15,17 +16,13 @@
 #include "log/system_win.h"
 
 namespace pvx::log {
-namespace {
-
-const bool g_trace_installed = (SetTraceBackend(WindowsTraceBackend()), true);
-WinLogSystem g_system;
-CLogController g_controller(&g_system);
-
-}  // namespace
 
 CLogController* GetLogController() {
-  (void)g_trace_installed;
-  return &g_controller;
+  static const bool trace_installed = (SetTraceBackend(WindowsTraceBackend()), true);
+  static WinLogSystem system;
+  static CLogController controller(&system);
+  (void)trace_installed;
+  return &controller;
 }
 
 namespace {

@@ -9,6 +9,8 @@
 namespace pvx::log {
 
 void InitLog(frame::Call& call) {
+  // First: it also installs the trace the refusal below goes to.
+  CLogController* controller = GetLogController();
   // One unit more than a path may have: a path that fills the buffer was
   // longer than it could hold, and a cut path would be another file.
   std::wstring path = call.Pop(frame::kTextCapacity + 1);
@@ -27,7 +29,6 @@ void InitLog(frame::Call& call) {
   wchar_t options[292];
   _snwprintf(options, 291, format, path.c_str());
   options[291] = 0;
-  CLogController* controller = GetLogController();
   controller->Init(u"davozuvadezo");
   controller->AddOutputDevice(u"setuplog", kDeviceFile, AsU16(options));
   controller->AddOutputDevice(u"pipe", kDevicePipe, u"enable:false");
